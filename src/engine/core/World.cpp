@@ -1,0 +1,546 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/log/Log.h"
+#include "engine/reflection/ReadContext.h"
+#include "engine/reflection/TypeInfo.h"
+#include "engine/reflection/TypeRegistry.h"
+
+namespace engine {
+namespace {
+
+Component* AsComponent(ObjectHandle handle) { return dynamic_cast<Component*>(ObjectTable::Resolve(handle)); }
+SceneObject* AsSceneObject(ObjectHandle handle) {
+    return dynamic_cast<SceneObject*>(ObjectTable::Resolve(handle));
+}
+
+std::vector<ObjectHandle> ComponentHandles(const SceneObject& object) {
+    std::vector<ObjectHandle> handles;
+    handles.reserve(object.Components().size());
+    for (const auto& c : object.Components()) handles.push_back(c->Handle());
+    return handles;
+}
+
+}  // namespace
+
+World::World() {
+    scenes_.push_back(std::make_unique<Scene>("DontDestroyOnLoad", "", nextSceneHandle_++));
+    persistent_ = scenes_.back().get();
+    persistent_->persistent_ = true;
+    active_ = &CreateScene("Untitled");
+}
+
+World::~World() { DestroyAll(); }
+
+World& World::Current() { return Engine::Current().GetWorld(); }
+
+// --- Scenes --------------------------------------------------------------------
+
+Scene& World::CreateScene(std::string name, std::string path) {
+    scenes_.push_back(std::make_unique<Scene>(std::move(name), std::move(path), nextSceneHandle_++));
+    if (active_ == nullptr) active_ = scenes_.back().get();
+    return *scenes_.back();
+}
+
+bool World::SetActiveScene(Scene& scene) {
+    if (!scene.loaded_ || scene.persistent_) return false;
+    active_ = &scene;
+    return true;
+}
+
+std::vector<Scene*> World::LoadedScenes() const {
+    std::vector<Scene*> loaded;
+    for (const auto& scene : scenes_) {
+        if (scene->loaded_ && !scene->persistent_) loaded.push_back(scene.get());
+    }
+    return loaded;
+}
+
+Scene* World::FindScene(std::string_view name) const {
+    for (const auto& scene : scenes_) {
+        if (scene->loaded_ && !scene->persistent_ && scene->name_ == name) return scene.get();
+    }
+    return nullptr;
+}
+
+void World::UnloadScene(Scene& scene) {
+    if (scene.persistent_ || !scene.loaded_) return;
+    const std::vector<SceneObject*> roots = scene.GetRootObjects();
+    std::vector<ObjectHandle> handles;
+    for (SceneObject* root : roots) handles.push_back(root->Handle());
+    for (ObjectHandle h : handles) {
+        if (SceneObject* root = AsSceneObject(h)) RunTeardownCallbacks(*root);
+    }
+    for (ObjectHandle h : handles) {
+        if (SceneObject* root = AsSceneObject(h)) FreeSubtree(*root);
+    }
+    Compact();
+    scene.loaded_ = false;  // the Scene itself is kept: callers may still hold it
+    if (active_ == &scene) {
+        active_ = nullptr;
+        for (const auto& other : scenes_) {
+            if (other->loaded_ && !other->persistent_) {
+                active_ = other.get();
+                break;
+            }
+        }
+        if (active_ == nullptr) active_ = &CreateScene("Untitled");
+    }
+}
+
+void World::MoveToScene(SceneObject& object, Scene& scene) {
+    if (object.GetTransform().Parent() != nullptr) {
+        Log::Warning("Only root objects can move to another scene; detach '" + object.Name() + "' first", &object);
+        return;
+    }
+    if (!scene.loaded_) return;
+    object.scene_ = &scene;
+}
+
+// --- Objects -------------------------------------------------------------------
+
+SceneObject& World::CreateObject(std::string name) {
+    std::unique_ptr<SceneObject> object(new SceneObject(std::move(name), active_));
+    SceneObject& ref = *object;
+    ref.creationIndex_ = nextCreationIndex_++;
+    ref.storageIndex_ = objects_.size();
+    objects_.push_back(std::move(object));
+    order_.push_back(&ref);
+    auto transform = std::make_unique<Transform>();
+    ref.transform_ = transform.get();
+    ref.AttachComponent(std::move(transform), TypeOfOrNull<Transform>());
+    return ref;
+}
+
+void World::Destroy(Object* target) {
+    if (target == nullptr) return;
+    if (auto* object = dynamic_cast<SceneObject*>(target)) {
+        if (object->destroyPending_) return;
+        object->destroyPending_ = true;
+        destroyQueue_.push_back(object->Handle());
+        return;
+    }
+    if (auto* component = dynamic_cast<Component*>(target)) {
+        if (dynamic_cast<Transform*>(component) != nullptr) {
+            Log::Error("A transform cannot be destroyed on its own; destroy its object instead", component);
+            return;
+        }
+        if (component->destroyPending_) return;
+        component->destroyPending_ = true;
+        destroyQueue_.push_back(component->Handle());
+        return;
+    }
+    Log::Warning("Assets are owned by the resource store and are not destroyed", target);
+}
+
+void World::DestroyImmediate(Object* target) {
+    if (target == nullptr) return;
+    if (auto* object = dynamic_cast<SceneObject*>(target)) {
+        const ObjectHandle handle = object->Handle();
+        RunTeardownCallbacks(*object);
+        if (SceneObject* still = AsSceneObject(handle)) FreeSubtree(*still);
+        Compact();
+        return;
+    }
+    if (auto* component = dynamic_cast<Component*>(target)) {
+        if (dynamic_cast<Transform*>(component) != nullptr) {
+            Log::Error("A transform cannot be destroyed on its own; destroy its object instead", component);
+            return;
+        }
+        TearDown(*component);
+        return;
+    }
+    Log::Warning("Assets are owned by the resource store and are not destroyed", target);
+}
+
+void World::DontDestroyOnLoad(Object& target) {
+    SceneObject* object = dynamic_cast<SceneObject*>(&target);
+    if (object == nullptr) {
+        if (auto* component = dynamic_cast<Component*>(&target)) object = &component->GetSceneObject();
+    }
+    if (object == nullptr) return;
+    if (object->GetTransform().Parent() != nullptr) {
+        Log::Warning("DontDestroyOnLoad works on root objects only; call it on the root of '" + object->Name() +
+                         "' or detach it first",
+                     object);
+        return;
+    }
+    object->scene_ = persistent_;
+}
+
+SceneObject* World::FindObject(std::string_view name) const {
+    for (SceneObject* object : order_) {
+        if (object->ActiveInHierarchy() && object->Name() == name) return object;
+    }
+    return nullptr;
+}
+
+SceneObject* World::Instantiate(const SceneObject& original, Transform* parent) {
+    SceneObject* root = nullptr;
+    {
+        BuildScope scope(*this);
+        CloneContext context;
+        std::vector<std::pair<const Component*, Component*>> pairs;
+        struct Copier {
+            World& world;
+            CloneContext& context;
+            std::vector<std::pair<const Component*, Component*>>& pairs;
+            SceneObject& Copy(const SceneObject& source, Transform* parent) {
+                SceneObject& copy = world.CreateObject(source.Name());
+                copy.activeSelf_ = source.activeSelf_;
+                copy.layer_ = source.layer_;
+                context.Map(&source, &copy);
+                context.Map(&source.GetTransform(), &copy.GetTransform());
+                Transform& t = copy.GetTransform();
+                t.localPosition_ = source.GetTransform().localPosition_;
+                t.localRotation_ = source.GetTransform().localRotation_;
+                t.localScale_ = source.GetTransform().localScale_;
+                if (parent != nullptr) t.SetParent(parent, false);
+                for (const auto& component : source.Components()) {
+                    if (component.get() == source.transform_) continue;
+                    const TypeInfo* type = component->Type();
+                    std::unique_ptr<Component> made = type != nullptr ? type->CreateComponent() : nullptr;
+                    if (made == nullptr) {
+                        Log::Error("Instantiate: a component of '" + source.Name() +
+                                       "' has no registered type, so the copy lacks it; register the type",
+                                   &source);
+                        continue;
+                    }
+                    made->enabled_ = component->enabled_;
+                    Component* raw = made.get();
+                    copy.AttachComponent(std::move(made), type);
+                    context.Map(component.get(), raw);
+                    pairs.emplace_back(component.get(), raw);
+                }
+                for (Transform* child : source.GetTransform().Children()) Copy(child->GetSceneObject(), &t);
+                return copy;
+            }
+        };
+        Copier copier{*this, context, pairs};
+        root = &copier.Copy(original, parent);
+        for (const auto& [source, copy] : pairs) {
+            for (const FieldInfo* field : copy->Type()->AllFields()) {
+                field->copy(static_cast<Object*>(copy), static_cast<const Object*>(source), context);
+            }
+        }
+        root->SetName(original.Name() + "(Clone)");
+        if (parent == nullptr) {
+            root->GetTransform().SetPosition(original.GetTransform().Position());
+            root->GetTransform().SetRotation(original.GetTransform().Rotation());
+        }
+    }
+    RefreshActive(*root);
+    FinishBuild(*root);
+    return root;
+}
+
+// --- Lifecycle -----------------------------------------------------------------
+
+void World::OnAttached(Component& component) {
+    if (dynamic_cast<Transform*>(&component) == nullptr) {
+        updates_.push_back(&component);
+        component.updateSlot_ = static_cast<std::uint32_t>(updates_.size());
+        lateUpdates_.push_back(&component);
+        component.lateUpdateSlot_ = static_cast<std::uint32_t>(lateUpdates_.size());
+    }
+    if (building_ == 0 && component.owner_->activeInHierarchy_) ActivateComponent(component);
+}
+
+void World::QueueStart(Component& component) { starts_.push_back(component.Handle()); }
+
+void World::ActivateComponent(Component& component) {
+    const ObjectHandle handle = component.Handle();
+    if (!component.awoken_) {
+        component.awoken_ = true;
+        component.Awake();
+        if (AsComponent(handle) == nullptr) return;  // destroyed itself in Awake
+    }
+    if (component.enabled_ && !component.live_ && component.owner_->activeInHierarchy_ && !component.destroyed_) {
+        component.live_ = true;
+        component.OnEnable();
+        if (AsComponent(handle) == nullptr) return;
+        if (!component.started_) QueueStart(component);
+    }
+}
+
+void World::DeactivateComponent(Component& component) {
+    const ObjectHandle handle = component.Handle();
+    if (component.live_) {
+        component.live_ = false;
+        component.OnDisable();
+        if (AsComponent(handle) == nullptr) return;
+    }
+    component.StopAllRoutines();
+}
+
+void World::CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const {
+    out.push_back(&root);
+    for (Transform* child : root.GetTransform().Children()) CollectSubtree(child->GetSceneObject(), out);
+}
+
+void World::RefreshActive(SceneObject& root) {
+    std::vector<ObjectHandle> turnedOn;
+    std::vector<ObjectHandle> turnedOff;
+    const Transform* parent = root.GetTransform().Parent();
+    struct Walker {
+        std::vector<ObjectHandle>& on;
+        std::vector<ObjectHandle>& off;
+        void Walk(SceneObject& object, bool parentActive) {
+            const bool active = object.activeSelf_ && parentActive;
+            if (active != object.activeInHierarchy_) {
+                object.activeInHierarchy_ = active;
+                (active ? on : off).push_back(object.Handle());
+            }
+            for (Transform* child : object.GetTransform().Children()) Walk(child->GetSceneObject(), active);
+        }
+    };
+    Walker walker{turnedOn, turnedOff};
+    walker.Walk(root, parent == nullptr || parent->GetSceneObject().activeInHierarchy_);
+    if (building_ > 0) return;
+    for (ObjectHandle h : turnedOff) {
+        SceneObject* object = AsSceneObject(h);
+        if (object == nullptr || object->activeInHierarchy_) continue;
+        for (ObjectHandle ch : ComponentHandles(*object)) {
+            if (Component* c = AsComponent(ch)) DeactivateComponent(*c);
+        }
+    }
+    for (ObjectHandle h : turnedOn) {
+        SceneObject* object = AsSceneObject(h);
+        if (object == nullptr || !object->activeInHierarchy_) continue;
+        for (ObjectHandle ch : ComponentHandles(*object)) {
+            Component* c = AsComponent(ch);
+            if (c != nullptr && object->activeInHierarchy_) ActivateComponent(*c);
+        }
+    }
+}
+
+void World::FinishBuild(SceneObject& root) {
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(root, subtree);
+    std::vector<ObjectHandle> handles;
+    for (SceneObject* object : subtree) handles.push_back(object->Handle());
+    for (ObjectHandle h : handles) {
+        SceneObject* object = AsSceneObject(h);
+        if (object == nullptr || !object->activeInHierarchy_) continue;
+        for (ObjectHandle ch : ComponentHandles(*object)) {
+            Component* c = AsComponent(ch);
+            if (c != nullptr && object->activeInHierarchy_) ActivateComponent(*c);
+        }
+    }
+}
+
+void World::RunStarts() {
+    startsWork_.swap(starts_);
+    for (ObjectHandle h : startsWork_) {
+        Component* c = AsComponent(h);
+        if (c == nullptr || c->started_ || !c->live_) continue;
+        c->started_ = true;
+        c->Start();
+    }
+    startsWork_.clear();
+}
+
+void World::RunUpdates() {
+    const std::size_t count = updates_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = updates_[i];
+        if (c == nullptr || !c->live_ || !c->started_) continue;
+        c->Update();
+        if (updates_[i] == c && !c->wantsUpdate_) {  // it does not override Update: stop calling it
+            updates_[i] = nullptr;
+            c->updateSlot_ = 0;
+            listsDirty_ = true;
+        }
+    }
+}
+
+void World::RunLateUpdates() {
+    const std::size_t count = lateUpdates_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = lateUpdates_[i];
+        if (c == nullptr || !c->live_ || !c->started_) continue;
+        c->LateUpdate();
+        if (lateUpdates_[i] == c && !c->wantsLateUpdate_) {
+            lateUpdates_[i] = nullptr;
+            c->lateUpdateSlot_ = 0;
+            listsDirty_ = true;
+        }
+    }
+}
+
+void World::DeliverPause(bool paused) {
+    std::vector<ObjectHandle> handles;
+    for (SceneObject* object : order_) {
+        if (!object->activeInHierarchy_) continue;
+        for (const auto& c : object->Components()) {
+            if (c->live_) handles.push_back(c->Handle());
+        }
+    }
+    for (ObjectHandle h : handles) {
+        if (Component* c = AsComponent(h)) c->OnApplicationPause(paused);
+    }
+}
+
+// --- Teardown ------------------------------------------------------------------
+
+void World::RunTeardownCallbacks(SceneObject& root) {
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(root, subtree);
+    std::vector<ObjectHandle> objects;
+    for (SceneObject* object : subtree) {
+        if (object->tornDown_) continue;
+        object->tornDown_ = true;
+        object->destroyPending_ = true;
+        objects.push_back(object->Handle());
+    }
+    for (ObjectHandle h : objects) {
+        if (SceneObject* object = AsSceneObject(h)) {
+            for (ObjectHandle ch : ComponentHandles(*object)) {
+                if (Component* c = AsComponent(ch)) DeactivateComponent(*c);
+            }
+        }
+    }
+    for (ObjectHandle h : objects) {
+        if (SceneObject* object = AsSceneObject(h)) {
+            for (ObjectHandle ch : ComponentHandles(*object)) {
+                Component* c = AsComponent(ch);
+                if (c == nullptr) continue;
+                if (c->awoken_ && !c->destroyed_) {
+                    c->destroyed_ = true;
+                    c->OnDestroy();
+                    c = AsComponent(ch);
+                    if (c == nullptr) continue;
+                }
+                c->StopAllRoutines();
+                c->CancelInvoke();
+            }
+        }
+    }
+}
+
+void World::FreeSubtree(SceneObject& root) {
+    if (Transform* parent = root.GetTransform().parent_) {
+        auto& siblings = parent->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.GetTransform()), siblings.end());
+        root.GetTransform().parent_ = nullptr;
+    }
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(root, subtree);
+    for (SceneObject* object : subtree) {
+        for (const auto& c : object->Components()) Unlist(*c);
+        object->transform_->children_.clear();
+        object->transform_->parent_ = nullptr;
+    }
+    for (SceneObject* object : subtree) objects_[object->storageIndex_].reset();
+}
+
+void World::TearDown(Component& component) {
+    const ObjectHandle handle = component.Handle();
+    DeactivateComponent(component);
+    Component* c = AsComponent(handle);
+    if (c == nullptr) return;
+    if (c->awoken_ && !c->destroyed_) {
+        c->destroyed_ = true;
+        c->OnDestroy();
+        c = AsComponent(handle);
+        if (c == nullptr) return;
+    }
+    c->StopAllRoutines();
+    c->CancelInvoke();
+    Unlist(*c);
+    auto& list = c->owner_->components_;
+    list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }), list.end());
+}
+
+void World::Unlist(Component& component) {
+    if (component.updateSlot_ != 0) {
+        updates_[component.updateSlot_ - 1] = nullptr;
+        component.updateSlot_ = 0;
+        listsDirty_ = true;
+    }
+    if (component.lateUpdateSlot_ != 0) {
+        lateUpdates_[component.lateUpdateSlot_ - 1] = nullptr;
+        component.lateUpdateSlot_ = 0;
+        listsDirty_ = true;
+    }
+}
+
+void World::Compact() {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        if (!objects_[i]) continue;
+        objects_[i]->storageIndex_ = kept;
+        if (kept != i) objects_[kept] = std::move(objects_[i]);
+        ++kept;
+    }
+    if (kept != objects_.size()) {
+        objects_.resize(kept);
+        order_.clear();
+        for (const auto& object : objects_) order_.push_back(object.get());
+    }
+    if (!listsDirty_) return;
+    listsDirty_ = false;
+    auto compactList = [](std::vector<Component*>& list, std::uint32_t Component::*slot) {
+        std::size_t n = 0;
+        for (Component* c : list) {
+            if (c == nullptr) continue;
+            list[n++] = c;
+            c->*slot = static_cast<std::uint32_t>(n);
+        }
+        list.resize(n);
+    };
+    compactList(updates_, &Component::updateSlot_);
+    compactList(lateUpdates_, &Component::lateUpdateSlot_);
+}
+
+void World::FlushDestroyed() {
+    // Objects destroyed by OnDestroy go in the same flush; the bound stops a chain that never ends.
+    for (int pass = 0; pass < 16 && !destroyQueue_.empty(); ++pass) {
+        destroyWork_.swap(destroyQueue_);
+        for (ObjectHandle h : destroyWork_) {
+            if (SceneObject* object = AsSceneObject(h)) RunTeardownCallbacks(*object);
+        }
+        for (ObjectHandle h : destroyWork_) {
+            if (SceneObject* object = AsSceneObject(h)) {
+                FreeSubtree(*object);
+            } else if (Component* component = AsComponent(h)) {
+                TearDown(*component);
+            }
+        }
+        destroyWork_.clear();
+    }
+    Compact();
+}
+
+void World::DestroyAll() {
+    std::vector<ObjectHandle> roots;
+    for (SceneObject* object : order_) {
+        if (object->GetTransform().Parent() == nullptr) roots.push_back(object->Handle());
+    }
+    for (ObjectHandle h : roots) {
+        if (SceneObject* root = AsSceneObject(h)) RunTeardownCallbacks(*root);
+    }
+    for (ObjectHandle h : roots) {
+        if (SceneObject* root = AsSceneObject(h)) FreeSubtree(*root);
+    }
+    // Objects made by OnDestroy callbacks have nobody left to tear them down.
+    objects_.clear();
+    order_.clear();
+    updates_.clear();
+    lateUpdates_.clear();
+    starts_.clear();
+    destroyQueue_.clear();
+}
+
+// --- Free functions ------------------------------------------------------------
+
+void Destroy(Object* target) { World::Current().Destroy(target); }
+void DestroyImmediate(Object* target) { World::Current().DestroyImmediate(target); }
+SceneObject* Instantiate(const SceneObject& original, Transform* parent) {
+    return World::Current().Instantiate(original, parent);
+}
+void DontDestroyOnLoad(Object& target) { World::Current().DontDestroyOnLoad(target); }
+
+}  // namespace engine

@@ -1,0 +1,164 @@
+#pragma once
+// The world holds every scene and scene object of the running engine, calls the
+// components' lifecycle steps, and tears destroyed objects down once per frame
+// (step 12), so destroying never invalidates an object while a frame walks it.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world of the running engine.
+    static World& Current();
+
+    // --- Scenes ---
+    // Makes a new empty loaded scene.
+    Scene& CreateScene(std::string name, std::string path = {});
+    // The scene new objects go to.
+    Scene& ActiveScene() const { return *active_; }
+    // Makes a loaded scene the active one; false for unloaded or persistent scenes.
+    bool SetActiveScene(Scene& scene);
+    // The scene that holds persistent objects.
+    Scene& PersistentScene() const { return *persistent_; }
+    // Loaded scenes (the persistent one excluded), in load order.
+    std::vector<Scene*> LoadedScenes() const;
+    Scene* FindScene(std::string_view name) const;
+    // Destroys every object of a scene now and forgets the scene. When it was active, the first
+    // other loaded scene becomes active (a new empty one when none is left).
+    void UnloadScene(Scene& scene);
+    // Moves a root object into another loaded scene.
+    void MoveToScene(SceneObject& object, Scene& scene);
+
+    // --- Objects ---
+    SceneObject& CreateObject(std::string name);
+    // Marks an object (with its subtree) or a component for teardown at the end of the frame.
+    void Destroy(Object* target);
+    // Tears an object or a component down now.
+    void DestroyImmediate(Object* target);
+    // Copies an object and its subtree; references inside the subtree point at the copies.
+    SceneObject* Instantiate(const SceneObject& original, Transform* parent = nullptr);
+    // Makes a root object (or the object of a component) survive single-mode loads.
+    void DontDestroyOnLoad(Object& target);
+    // Every live object, in creation order (including inactive ones).
+    const std::vector<SceneObject*>& Objects() const { return order_; }
+    SceneObject* FindObject(std::string_view name) const;
+
+    // --- Frame steps, called by the engine ---
+    void RunStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void FlushDestroyed();
+    void DeliverPause(bool paused);
+    // Tears everything down (engine shutdown).
+    void DestroyAll();
+
+    // Runs the lifecycle steps (Awake, OnEnable) a tree built inside a BuildScope skipped, for
+    // the parts of it that are active in the hierarchy.
+    void FinishBuild(SceneObject& root);
+
+    // Creates components without running lifecycle steps while a tree is being built; the
+    // builder activates the finished tree. Loaders and Instantiate use it.
+    class BuildScope {
+    public:
+        explicit BuildScope(World& world) : world_(world) { ++world_.building_; }
+        ~BuildScope() { --world_.building_; }
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        World& world_;
+    };
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Transform;
+
+    void OnAttached(Component& component);
+    void ActivateComponent(Component& component);
+    void DeactivateComponent(Component& component);
+    // Recomputes "active in hierarchy" below `root` and runs the lifecycle steps that follow.
+    void RefreshActive(SceneObject& root);
+    void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const;
+    void RunTeardownCallbacks(SceneObject& root);
+    void FreeSubtree(SceneObject& root);
+    void TearDown(Component& component);
+    void Compact();
+    void Unlist(Component& component);
+    void QueueStart(Component& component);
+
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* active_ = nullptr;
+    Scene* persistent_ = nullptr;
+    int nextSceneHandle_ = 1;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;  // ownership; compacted in FlushDestroyed
+    std::vector<SceneObject*> order_;                    // live objects in creation order
+    std::vector<Component*> updates_;
+    std::vector<Component*> lateUpdates_;
+    std::vector<ObjectHandle> starts_, startsWork_;
+    std::vector<ObjectHandle> destroyQueue_, destroyWork_;
+    std::uint64_t nextCreationIndex_ = 1;
+    int building_ = 0;
+    bool listsDirty_ = false;
+};
+
+// --- The usual object operations, on the running engine's world ---
+
+// Destroys an object, its subtree or a component at the end of the frame.
+void Destroy(Object* target);
+template <class T>
+void Destroy(const Ref<T>& target) {
+    Destroy(static_cast<Object*>(target.Get()));
+}
+// Destroys at once; for tests and tools.
+void DestroyImmediate(Object* target);
+// Copies an object and its subtree into the active scene (or under `parent`).
+SceneObject* Instantiate(const SceneObject& original, Transform* parent = nullptr);
+// Keeps a root object across single-mode scene loads.
+void DontDestroyOnLoad(Object& target);
+
+// The first active component of type T, in creation order; null when there is none.
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    T* first = nullptr;
+    for (SceneObject* object : World::Current().Objects()) {
+        if (!includeInactive && !object->ActiveInHierarchy()) continue;
+        for (const auto& c : object->Components()) {
+            if (first != nullptr && c->CreationIndex() >= first->CreationIndex()) continue;
+            if (T* typed = dynamic_cast<T*>(c.get())) first = typed;
+        }
+    }
+    return first;
+}
+
+// Every component of type T on active objects (disabled ones too), in creation order.
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> found;
+    for (SceneObject* object : World::Current().Objects()) {
+        if (!includeInactive && !object->ActiveInHierarchy()) continue;
+        for (T* c : object->GetComponents<T>()) found.push_back(c);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const T* a, const T* b) { return a->CreationIndex() < b->CreationIndex(); });
+    return found;
+}
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#pragma once
+// What the type registry knows about one type: its qualified name, how to make
+// one, the fields authors may set and the operations content may call by name.
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/reflection/Json.h"
+
+namespace engine {
+
+class Object;
+class Component;
+class Asset;
+class ReadContext;
+class CloneContext;
+template <class T>
+class TypeBuilder;
+namespace detail {
+template <class T>
+struct Registrar;
+}  // namespace detail
+
+enum class TypeKind { Component, DataAsset, Record, Enum, Object };
+
+// An authored field. `self` points at the instance: for object types (components,
+// data assets) it is the instance as `Object*`, for records the record itself.
+struct FieldInfo {
+    std::string name;
+    std::string typeName;  // for messages and the schema: "float", "list of Vector3", ...
+    std::function<bool(void* self, const Json& value, ReadContext& context)> read;
+    std::function<Json(const void* self)> write;
+    std::function<void(void* target, const void* source, CloneContext& context)> copy;
+    std::function<Json()> schema;
+};
+
+// An operation callable by name, with no argument or one.
+struct OperationInfo {
+    std::string name;
+    std::string argumentTypeName;  // empty when it takes none
+    std::type_index argumentType = typeid(void);
+    // Calls the operation on `self`; false (and nothing called) when `argument` does
+    // not fit. An empty `argument` is accepted only by operations without one.
+    std::function<bool(Object* self, const std::any& argument)> invoke;
+    // Reads an authored constant argument for this operation.
+    std::function<bool(const Json& value, std::any& argument, ReadContext& context)> readArgument;
+
+    bool TakesArgument() const { return argumentType != typeid(void); }
+};
+
+struct EnumValue {
+    std::string name;
+    long long value = 0;
+};
+
+class TypeInfo {
+public:
+    // The qualified dotted name used in content, log texts and created object names.
+    const std::string& Name() const { return name_; }
+    // The last part of the qualified name.
+    std::string_view ShortName() const;
+    TypeKind Kind() const { return kind_; }
+    const TypeInfo* Base() const { return base_; }
+    std::type_index CppType() const { return cppType_; }
+    bool IsRegistered() const { return registered_; }
+    // Whether content may create instances of it (false for abstract bases).
+    bool IsCreatable() const { return static_cast<bool>(createComponent_) || static_cast<bool>(createAsset_); }
+    // Whether this type is `other` or derives from it.
+    bool IsA(const TypeInfo& other) const;
+
+    // The field with this name, searching base types too; null when there is none.
+    const FieldInfo* FindField(std::string_view name) const;
+    // The operation with this name, searching base types too; null when there is none.
+    const OperationInfo* FindOperation(std::string_view name) const;
+    // Every field, base types' first, each in declaration order.
+    std::vector<const FieldInfo*> AllFields() const;
+    // Every operation, base types' first.
+    std::vector<const OperationInfo*> AllOperations() const;
+    const std::vector<FieldInfo>& OwnFields() const { return fields_; }
+    const std::vector<EnumValue>& EnumValues() const { return enumValues_; }
+
+    // A new component of this type, not yet attached to anything; null for abstract types.
+    std::unique_ptr<Component> CreateComponent() const;
+    // A new data asset of this type; null unless it is a data asset type.
+    std::unique_ptr<Asset> CreateAsset() const;
+    // Whether a component is an instance of this type.
+    bool IsInstance(const Object& object) const { return isInstance_ && isInstance_(object); }
+
+private:
+    template <class T>
+    friend class TypeBuilder;
+    template <class T>
+    friend struct detail::Registrar;
+    friend class TypeRegistry;
+
+    std::string name_;
+    TypeKind kind_ = TypeKind::Record;
+    const TypeInfo* base_ = nullptr;
+    std::type_index cppType_ = typeid(void);
+    bool registered_ = false;
+    std::vector<FieldInfo> fields_;
+    std::vector<OperationInfo> operations_;
+    std::vector<EnumValue> enumValues_;
+    std::function<std::unique_ptr<Component>()> createComponent_;
+    std::function<std::unique_ptr<Asset>()> createAsset_;
+    std::function<bool(const Object&)> isInstance_;
+};
+
+}  // namespace engine
