@@ -28,6 +28,17 @@ SceneObject* SceneObject::Find(std::string_view name) {
     return nullptr;
 }
 
+std::size_t SceneObject::ChildObjectCount() const { return transform_->Children().size(); }
+
+const SceneObject& SceneObject::ChildObject(std::size_t index) const {
+    return transform_->Children()[index]->GetSceneObject();
+}
+
+const SceneObject* SceneObject::ParentObject() const {
+    const Transform* parent = transform_->Parent();
+    return parent != nullptr ? &parent->GetSceneObject() : nullptr;
+}
+
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;

@@ -108,6 +108,10 @@ private:
     void SendMessageImpl(std::string_view name, const std::any* argument, SendMessageOptions options);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+    // Hierarchy walks for the templates below, which cannot see Transform's definition here.
+    std::size_t ChildObjectCount() const;
+    const SceneObject& ChildObject(std::size_t index) const;
+    const SceneObject* ParentObject() const;
 
     std::string name_;
     Scene* scene_ = nullptr;  // meaningful for roots; children report their root's
@@ -123,8 +127,6 @@ private:
 };
 
 }  // namespace engine
-
-#include "engine/core/Transform.h"
 
 namespace engine {
 
@@ -163,8 +165,8 @@ void SceneObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, 
             if (firstOnly) return;
         }
     }
-    for (Transform* child : transform_->Children()) {
-        child->GetSceneObject().CollectInChildren(out, includeInactive, firstOnly);
+    for (std::size_t i = 0; i < ChildObjectCount(); ++i) {
+        ChildObject(i).CollectInChildren(out, includeInactive, firstOnly);
         if (firstOnly && !out.empty()) return;
     }
 }
@@ -186,22 +188,22 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
 template <class T>
 std::vector<T*> SceneObject::GetComponentsInParent(bool includeInactive) const {
     std::vector<T*> out;
-    for (const Transform* t = transform_; t != nullptr; t = t->Parent()) {
-        const SceneObject& object = t->GetSceneObject();
-        if (!includeInactive && !object.activeInHierarchy_) continue;
-        for (auto* c : object.GetComponents<T>()) out.push_back(c);
+    for (const SceneObject* object = this; object != nullptr; object = object->ParentObject()) {
+        if (!includeInactive && !object->activeInHierarchy_) continue;
+        for (auto* c : object->GetComponents<T>()) out.push_back(c);
     }
     return out;
 }
 
 template <class T>
 T* SceneObject::GetComponentInParent(bool includeInactive) const {
-    for (const Transform* t = transform_; t != nullptr; t = t->Parent()) {
-        const SceneObject& object = t->GetSceneObject();
-        if (!includeInactive && !object.activeInHierarchy_) continue;
-        if (T* c = object.GetComponent<T>()) return c;
+    for (const SceneObject* object = this; object != nullptr; object = object->ParentObject()) {
+        if (!includeInactive && !object->activeInHierarchy_) continue;
+        if (T* c = object->GetComponent<T>()) return c;
     }
     return nullptr;
 }
 
 }  // namespace engine
+
+#include "engine/core/Transform.h"

@@ -43,26 +43,43 @@ inline constexpr Color Color::Yellow{1.0f, 1.0f, 0.0f, 1.0f};
 inline constexpr Color Color::Gray{0.5f, 0.5f, 0.5f, 1.0f};
 
 // Channel-wise sum, alpha included.
-constexpr Color operator+(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
+constexpr Color operator+(Color x, Color y) {
+    return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};
+}
 // Channel-wise difference, alpha included.
-constexpr Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
+constexpr Color operator-(Color x, Color y) {
+    return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a};
+}
 // Channel-wise product (tinting), alpha included.
-constexpr Color operator*(Color x, Color y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
+constexpr Color operator*(Color x, Color y) {
+    return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a};
+}
 // Every channel, alpha included, scaled by s.
-constexpr Color operator*(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a * s}; }
-constexpr Color operator*(float s, Color c) { return c * s; }
-constexpr Color operator/(Color c, float s) { return {c.r / s, c.g / s, c.b / s, c.a / s}; }
+constexpr Color operator*(Color c, float s) {
+    return {c.r * s, c.g * s, c.b * s, c.a * s};
+}
+constexpr Color operator*(float s, Color c) {
+    return c * s;
+}
+constexpr Color operator/(Color c, float s) {
+    return {c.r / s, c.g / s, c.b / s, c.a / s};
+}
 // Equal when the four channels, taken as a vector, are less than 1e-5 apart.
 constexpr bool operator==(Color x, Color y) {
     const Color d = x - y;
     return d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a < 1e-10f;
 }
+// Writes RGBA(r, g, b, a), for logs and test messages.
 inline std::ostream& operator<<(std::ostream& os, Color c) {
     return os << "RGBA(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ')';
 }
 
-constexpr Color Color::LerpUnclamped(Color from, Color to, float t) { return from + (to - from) * t; }
+constexpr Color Color::LerpUnclamped(Color from, Color to, float t) {
+    return from + (to - from) * t;
+}
 
-constexpr Color Color::Lerp(Color from, Color to, float t) { return LerpUnclamped(from, to, Clamp01(t)); }
+constexpr Color Color::Lerp(Color from, Color to, float t) {
+    return LerpUnclamped(from, to, Clamp01(t));
+}
 
 }  // namespace engine

@@ -44,7 +44,9 @@ float MoveTowardsAngle(float current, float target, float maxDelta) {
     return current + Sign(delta) * maxDelta;
 }
 
-float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
 float SmoothStep(float from, float to, float t) {
     t = Clamp01(t);
@@ -77,11 +79,17 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
     return output;
 }
 
-int RoundToInt(float value) { return static_cast<int>(std::nearbyint(value)); }
+int RoundToInt(float value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 
-int FloorToInt(float value) { return static_cast<int>(std::floor(value)); }
+int FloorToInt(float value) {
+    return static_cast<int>(std::floor(value));
+}
 
-int CeilToInt(float value) { return static_cast<int>(std::ceil(value)); }
+int CeilToInt(float value) {
+    return static_cast<int>(std::ceil(value));
+}
 
 int NextPowerOfTwo(int value) {
     constexpr int kLargest = 1 << 30;
@@ -90,6 +98,8 @@ int NextPowerOfTwo(int value) {
     return static_cast<int>(std::bit_ceil(static_cast<unsigned>(value)));
 }
 
-bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+bool IsPowerOfTwo(int value) {
+    return value > 0 && (value & (value - 1)) == 0;
+}
 
 }  // namespace engine

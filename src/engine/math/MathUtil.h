@@ -17,13 +17,21 @@ constexpr float Clamp(float value, float min, float max) {
     return value < min ? min : (value > max ? max : value);
 }
 // `value` limited to min..max; expects min <= max.
-constexpr int Clamp(int value, int min, int max) { return value < min ? min : (value > max ? max : value); }
+constexpr int Clamp(int value, int min, int max) {
+    return value < min ? min : (value > max ? max : value);
+}
 // `value` limited to 0..1.
-constexpr float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
+constexpr float Clamp01(float value) {
+    return Clamp(value, 0.0f, 1.0f);
+}
 // a + (b - a) * t for any t, so t outside 0..1 extrapolates.
-constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+constexpr float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 // a + (b - a) * t with t limited to 0..1.
-constexpr float Lerp(float a, float b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+constexpr float Lerp(float a, float b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
 // Where `value` lies between a and b, limited to 0..1; 0 when a equals b.
 float InverseLerp(float a, float b, float value);
 // Whether a and b differ by less than a millionth of the larger magnitude (or a few denormals near zero).
@@ -49,7 +57,9 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
                  float deltaTime);
 
 // 1 for zero and positive values, -1 for negative ones.
-constexpr float Sign(float value) { return value >= 0.0f ? 1.0f : -1.0f; }
+constexpr float Sign(float value) {
+    return value >= 0.0f ? 1.0f : -1.0f;
+}
 // Nearest int, halves going to the even neighbour.
 int RoundToInt(float value);
 // Largest int not above `value`.

@@ -10,7 +10,9 @@ namespace engine {
 namespace {
 
 // Both store 16 floats column by column, so the conversion is a straight copy.
-glm::mat4 ToGlm(const Matrix4x4& m) { return glm::make_mat4(m.Data()); }
+glm::mat4 ToGlm(const Matrix4x4& m) {
+    return glm::make_mat4(m.Data());
+}
 
 Matrix4x4 FromGlm(const glm::mat4& g) {
     return {{g[0][0], g[0][1], g[0][2], g[0][3]},
@@ -69,7 +71,8 @@ Matrix4x4 Matrix4x4::Scale(Vector3 s) {
 Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion r, Vector3 s) {
     // Rotation columns scaled by s, translation in column 3: T * R * S without two full products.
     Matrix4x4 m = Rotate(r);
-    for (int col = 0; col < 3; ++col) m.SetColumn(col, m.GetColumn(col) * s[col]);
+    for (int col = 0; col < 3; ++col)
+        m.SetColumn(col, m.GetColumn(col) * s[col]);
     m.SetColumn(3, {t, 1.0f});
     return m;
 }
@@ -113,15 +116,19 @@ Matrix4x4 Matrix4x4::Inverse() const {
 
 Matrix4x4 Matrix4x4::Transpose() const {
     Matrix4x4 t;
-    for (int row = 0; row < 4; ++row) t.SetColumn(row, GetRow(row));
+    for (int row = 0; row < 4; ++row)
+        t.SetColumn(row, GetRow(row));
     return t;
 }
 
-float Matrix4x4::Determinant() const { return glm::determinant(ToGlm(*this)); }
+float Matrix4x4::Determinant() const {
+    return glm::determinant(ToGlm(*this));
+}
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) {
     Matrix4x4 product;
-    for (int col = 0; col < 4; ++col) product.SetColumn(col, a * b.GetColumn(col));
+    for (int col = 0; col < 4; ++col)
+        product.SetColumn(col, a * b.GetColumn(col));
     return product;
 }
 
@@ -138,7 +145,8 @@ bool operator==(const Matrix4x4& a, const Matrix4x4& b) {
 
 std::ostream& operator<<(std::ostream& os, const Matrix4x4& m) {
     os << '[';
-    for (int row = 0; row < 4; ++row) os << (row == 0 ? "" : "; ") << m.GetRow(row);
+    for (int row = 0; row < 4; ++row)
+        os << (row == 0 ? "" : "; ") << m.GetRow(row);
     return os << ']';
 }
 

@@ -18,7 +18,8 @@ public:
     constexpr Matrix4x4() : m_{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
     // A matrix from its four columns.
     constexpr Matrix4x4(Vector4 c0, Vector4 c1, Vector4 c2, Vector4 c3)
-        : m_{c0.x, c0.y, c0.z, c0.w, c1.x, c1.y, c1.z, c1.w, c2.x, c2.y, c2.z, c2.w, c3.x, c3.y, c3.z, c3.w} {}
+        : m_{c0.x, c0.y, c0.z, c0.w, c1.x, c1.y, c1.z, c1.w, c2.x, c2.y, c2.z, c2.w, c3.x, c3.y, c3.z, c3.w} {
+    }
 
     static const Matrix4x4 Identity;
     static const Matrix4x4 Zero;
@@ -33,7 +34,8 @@ public:
     }
     // Replaces column `col` (0..3).
     constexpr void SetColumn(int col, Vector4 v) {
-        for (int row = 0; row < 4; ++row) m_[Index(row, col)] = v[row];
+        for (int row = 0; row < 4; ++row)
+            m_[Index(row, col)] = v[row];
     }
     // Row `row` (0..3).
     constexpr Vector4 GetRow(int row) const {
@@ -41,7 +43,8 @@ public:
     }
     // Replaces row `row` (0..3).
     constexpr void SetRow(int row, Vector4 v) {
-        for (int col = 0; col < 4; ++col) m_[Index(row, col)] = v[col];
+        for (int col = 0; col < 4; ++col)
+            m_[Index(row, col)] = v[col];
     }
     // The 16 elements column by column, as graphics APIs expect them.
     constexpr const float* Data() const { return m_.data(); }
@@ -98,6 +101,7 @@ Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
 Vector4 operator*(const Matrix4x4& m, Vector4 v);
 // Equal when every column is equal in the approximate Vector4 sense.
 bool operator==(const Matrix4x4& a, const Matrix4x4& b);
+// Writes the rows, for logs and test messages.
 std::ostream& operator<<(std::ostream& os, const Matrix4x4& m);
 
 }  // namespace engine

@@ -6,11 +6,17 @@
 namespace engine {
 namespace {
 
-constexpr Quaternion Scaled(Quaternion q, float s) { return {q.x * s, q.y * s, q.z * s, q.w * s}; }
+constexpr Quaternion Scaled(Quaternion q, float s) {
+    return {q.x * s, q.y * s, q.z * s, q.w * s};
+}
 
-constexpr Quaternion Sum(Quaternion a, Quaternion b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+constexpr Quaternion Sum(Quaternion a, Quaternion b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
 
-float Length(Quaternion q) { return std::sqrt(Quaternion::Dot(q, q)); }
+float Length(Quaternion q) {
+    return std::sqrt(Quaternion::Dot(q, q));
+}
 
 // Rotation by `radians` about an axis already known to be unit length.
 Quaternion FromUnitAxis(Vector3 axis, float radians) {
@@ -61,7 +67,9 @@ Quaternion Quaternion::Euler(float xDegrees, float yDegrees, float zDegrees) {
     return aboutY * aboutX * aboutZ;
 }
 
-Quaternion Quaternion::Euler(Vector3 angles) { return Euler(angles.x, angles.y, angles.z); }
+Quaternion Quaternion::Euler(Vector3 angles) {
+    return Euler(angles.x, angles.y, angles.z);
+}
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
     const Vector3 unit = axis.Normalized();
@@ -112,7 +120,9 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
     return 2.0f * std::atan2(sine, std::fabs(d.w)) * kRad2Deg;
 }
 
-Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) { return SlerpUnclamped(a, b, Clamp01(t)); }
+Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
+    return SlerpUnclamped(a, b, Clamp01(t));
+}
 
 Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
     a = a.Normalized();
@@ -129,7 +139,9 @@ Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
     return Sum(Scaled(a, wa), Scaled(b, wb)).Normalized();
 }
 
-Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
 
 Quaternion Quaternion::LerpUnclamped(Quaternion a, Quaternion b, float t) {
     if (Dot(a, b) < 0.0f) b = -b;
@@ -143,24 +155,25 @@ Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDe
 }
 
 Vector3 Quaternion::EulerAngles() const {
-    // Worked in double: near the x = ±90 pole the split between y and z is ill-conditioned, and float
-    // products of the components would add noise the threshold below has to stay clear of.
-    const Quaternion n = Normalized();
-    const double qx = n.x, qy = n.y, qz = n.z, qw = n.w;
-    const double m00 = 1.0 - 2.0 * (qy * qy + qz * qz);
+    // Near the x = +-90 pole y and z come from entries of size cos x, so every error counts: the
+    // matrix is built in double, and in the homogeneous form, which stays a scaled rotation for a
+    // quaternion that float rounding left slightly off unit length (atan2 ignores the scale).
+    const double qx = x, qy = y, qz = z, qw = w;
+    const double m00 = qw * qw + qx * qx - qy * qy - qz * qz;
     const double m02 = 2.0 * (qx * qz + qw * qy);
     const double m10 = 2.0 * (qx * qy + qw * qz);
-    const double m11 = 1.0 - 2.0 * (qx * qx + qz * qz);
+    const double m11 = qw * qw - qx * qx + qy * qy - qz * qz;
     const double m12 = 2.0 * (qy * qz - qw * qx);
     const double m20 = 2.0 * (qx * qz - qw * qy);
-    const double m22 = 1.0 - 2.0 * (qx * qx + qy * qy);
+    const double m22 = qw * qw - qx * qx - qy * qy + qz * qz;
+    const double scale = qw * qw + qx * qx + qy * qy + qz * qz;
 
     // The matrix of Y * X * Z has m12 = -sin x, and cos x scales the rest of column 2 and row 1.
     const double cosX = std::hypot(m10, m11);
     const double ex = std::atan2(-m12, cosX);
     double ey = 0.0;
     double ez = 0.0;
-    if (cosX > 1e-5) {
+    if (cosX > 1e-5 * scale) {
         ey = std::atan2(m02, m22);
         ez = std::atan2(m10, m11);
     } else {

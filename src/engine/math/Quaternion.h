@@ -19,7 +19,8 @@ struct Quaternion {
 
     static const Quaternion Identity;
 
-    // Rotation by the given Euler angles in degrees: z about Forward first, then x about Right, then y about Up.
+    // Rotation by the given Euler angles in degrees: z about Forward first, then x about Right, then y about
+    // Up.
     static Quaternion Euler(float xDegrees, float yDegrees, float zDegrees);
     // Euler(angles.x, angles.y, angles.z).
     static Quaternion Euler(Vector3 angles);
@@ -34,7 +35,9 @@ struct Quaternion {
     // The rotation that undoes q (also for quaternions that are not unit length).
     static Quaternion Inverse(Quaternion q);
     // Four-component dot product.
-    static constexpr float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static constexpr float Dot(Quaternion a, Quaternion b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
     // Smallest angle in degrees, 0..180, of the rotation taking a to b.
     static float Angle(Quaternion a, Quaternion b);
     // Constant-speed interpolation along the shorter arc, t limited to 0..1.
@@ -49,7 +52,8 @@ struct Quaternion {
     static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta);
 
     // Euler angles in degrees, each in 0..360, that Euler() turns back into this rotation. x is read back
-    // in -90..90 (wrapped), and when x is ±90 the whole turn about the vertical goes into y and z is 0.
+    // in -90..90 (wrapped); within about 0.0005 degrees of x = +/-90 the turn about the vertical all goes
+    // into y and z is 0.
     Vector3 EulerAngles() const;
     // The rotation as an angle in degrees (0..360) about a unit axis; Identity gives 0 about Right.
     void ToAngleAxis(float& degrees, Vector3& axis) const;
@@ -66,7 +70,10 @@ constexpr Quaternion operator*(Quaternion a, Quaternion b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-constexpr Quaternion& operator*=(Quaternion& a, Quaternion b) { return a = a * b; }
+// a = a * b: b applied before the rotation a held.
+constexpr Quaternion& operator*=(Quaternion& a, Quaternion b) {
+    return a = a * b;
+}
 // v rotated by q (q must be unit length).
 constexpr Vector3 operator*(Quaternion q, Vector3 v) {
     const Vector3 u{q.x, q.y, q.z};
@@ -74,12 +81,15 @@ constexpr Vector3 operator*(Quaternion q, Vector3 v) {
     return v + t * q.w + Vector3::Cross(u, t);
 }
 // The same rotation with every component negated.
-constexpr Quaternion operator-(Quaternion q) { return {-q.x, -q.y, -q.z, -q.w}; }
+constexpr Quaternion operator-(Quaternion q) {
+    return {-q.x, -q.y, -q.z, -q.w};
+}
 // Equal when they describe the same rotation to within about 0.16 degrees; q and -q are the same rotation.
 constexpr bool operator==(Quaternion a, Quaternion b) {
     const float dot = Quaternion::Dot(a, b);
     return (dot < 0.0f ? -dot : dot) > 1.0f - 1e-6f;
 }
+// Writes (x, y, z, w), for logs and test messages.
 inline std::ostream& operator<<(std::ostream& os, Quaternion q) {
     return os << '(' << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ')';
 }

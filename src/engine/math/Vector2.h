@@ -72,6 +72,7 @@ struct Vector2 {
     // The vector shortened to maxLength if it is longer.
     static Vector2 ClampMagnitude(Vector2 v, float maxLength);
 
+    // In-place forms of the operators below.
     constexpr Vector2& operator+=(Vector2 o) {
         x += o.x;
         y += o.y;
@@ -101,26 +102,50 @@ inline constexpr Vector2 Vector2::Down{0.0f, -1.0f};
 inline constexpr Vector2 Vector2::Left{-1.0f, 0.0f};
 inline constexpr Vector2 Vector2::Right{1.0f, 0.0f};
 
-constexpr Vector2 operator+(Vector2 a, Vector2 b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Vector2 operator-(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Vector2 operator-(Vector2 v) { return {-v.x, -v.y}; }
-constexpr Vector2 operator*(Vector2 v, float s) { return {v.x * s, v.y * s}; }
-constexpr Vector2 operator*(float s, Vector2 v) { return {v.x * s, v.y * s}; }
-constexpr Vector2 operator/(Vector2 v, float s) { return {v.x / s, v.y / s}; }
+// Component-wise sum and difference, negation, and scaling by a scalar.
+constexpr Vector2 operator+(Vector2 a, Vector2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+constexpr Vector2 operator-(Vector2 a, Vector2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+constexpr Vector2 operator-(Vector2 v) {
+    return {-v.x, -v.y};
+}
+constexpr Vector2 operator*(Vector2 v, float s) {
+    return {v.x * s, v.y * s};
+}
+constexpr Vector2 operator*(float s, Vector2 v) {
+    return {v.x * s, v.y * s};
+}
+constexpr Vector2 operator/(Vector2 v, float s) {
+    return {v.x / s, v.y / s};
+}
 // Equal when less than 1e-5 apart, so values that went through different arithmetic still match.
-constexpr bool operator==(Vector2 a, Vector2 b) { return (a - b).SqrMagnitude() < 1e-10f; }
-inline std::ostream& operator<<(std::ostream& os, Vector2 v) { return os << '(' << v.x << ", " << v.y << ')'; }
+constexpr bool operator==(Vector2 a, Vector2 b) {
+    return (a - b).SqrMagnitude() < 1e-10f;
+}
+// Writes (x, y), for logs and test messages.
+inline std::ostream& operator<<(std::ostream& os, Vector2 v) {
+    return os << '(' << v.x << ", " << v.y << ')';
+}
 
 inline Vector2 Vector2::Normalized() const {
     const float length = Magnitude();
     return length > 1e-5f ? *this / length : Zero;
 }
 
-inline float Vector2::Distance(Vector2 a, Vector2 b) { return (a - b).Magnitude(); }
+inline float Vector2::Distance(Vector2 a, Vector2 b) {
+    return (a - b).Magnitude();
+}
 
-constexpr Vector2 Vector2::LerpUnclamped(Vector2 a, Vector2 b, float t) { return a + (b - a) * t; }
+constexpr Vector2 Vector2::LerpUnclamped(Vector2 a, Vector2 b, float t) {
+    return a + (b - a) * t;
+}
 
-constexpr Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+constexpr Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
 
 inline Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta) {
     const Vector2 toTarget = target - current;
@@ -129,7 +154,9 @@ inline Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDi
     return current + toTarget * (maxDistanceDelta / distance);
 }
 
-inline float Vector2::Angle(Vector2 from, Vector2 to) { return std::fabs(SignedAngle(from, to)); }
+inline float Vector2::Angle(Vector2 from, Vector2 to) {
+    return std::fabs(SignedAngle(from, to));
+}
 
 inline float Vector2::SignedAngle(Vector2 from, Vector2 to) {
     // atan2 of cross and dot keeps small angles precise where acos of a near-1 cosine would not.

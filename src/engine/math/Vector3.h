@@ -87,6 +87,7 @@ struct Vector3 {
     // The vector shortened to maxLength if it is longer.
     static Vector3 ClampMagnitude(Vector3 v, float maxLength);
 
+    // In-place forms of the operators below.
     constexpr Vector3& operator+=(Vector3 o) {
         x += o.x;
         y += o.y;
@@ -122,14 +123,30 @@ inline constexpr Vector3 Vector3::Right{1.0f, 0.0f, 0.0f};
 inline constexpr Vector3 Vector3::Forward{0.0f, 0.0f, 1.0f};
 inline constexpr Vector3 Vector3::Back{0.0f, 0.0f, -1.0f};
 
-constexpr Vector3 operator+(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr Vector3 operator-(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr Vector3 operator-(Vector3 v) { return {-v.x, -v.y, -v.z}; }
-constexpr Vector3 operator*(Vector3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-constexpr Vector3 operator*(float s, Vector3 v) { return {v.x * s, v.y * s, v.z * s}; }
-constexpr Vector3 operator/(Vector3 v, float s) { return {v.x / s, v.y / s, v.z / s}; }
+// Component-wise sum and difference, negation, and scaling by a scalar.
+constexpr Vector3 operator+(Vector3 a, Vector3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+constexpr Vector3 operator-(Vector3 a, Vector3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+constexpr Vector3 operator-(Vector3 v) {
+    return {-v.x, -v.y, -v.z};
+}
+constexpr Vector3 operator*(Vector3 v, float s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
+constexpr Vector3 operator*(float s, Vector3 v) {
+    return {v.x * s, v.y * s, v.z * s};
+}
+constexpr Vector3 operator/(Vector3 v, float s) {
+    return {v.x / s, v.y / s, v.z / s};
+}
 // Equal when less than 1e-5 apart, so values that went through different arithmetic still match.
-constexpr bool operator==(Vector3 a, Vector3 b) { return (a - b).SqrMagnitude() < 1e-10f; }
+constexpr bool operator==(Vector3 a, Vector3 b) {
+    return (a - b).SqrMagnitude() < 1e-10f;
+}
+// Writes (x, y, z), for logs and test messages.
 inline std::ostream& operator<<(std::ostream& os, Vector3 v) {
     return os << '(' << v.x << ", " << v.y << ", " << v.z << ')';
 }
@@ -139,11 +156,17 @@ inline Vector3 Vector3::Normalized() const {
     return length > 1e-5f ? *this / length : Zero;
 }
 
-inline float Vector3::Distance(Vector3 a, Vector3 b) { return (a - b).Magnitude(); }
+inline float Vector3::Distance(Vector3 a, Vector3 b) {
+    return (a - b).Magnitude();
+}
 
-constexpr Vector3 Vector3::LerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
+constexpr Vector3 Vector3::LerpUnclamped(Vector3 a, Vector3 b, float t) {
+    return a + (b - a) * t;
+}
 
-constexpr Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+constexpr Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
 
 inline Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta) {
     const Vector3 toTarget = target - current;
@@ -167,7 +190,9 @@ constexpr Vector3 Vector3::Project(Vector3 v, Vector3 onNormal) {
     return onNormal * (Dot(v, onNormal) / sqrLength);
 }
 
-constexpr Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 planeNormal) { return v - Project(v, planeNormal); }
+constexpr Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 planeNormal) {
+    return v - Project(v, planeNormal);
+}
 
 inline Vector3 Vector3::ClampMagnitude(Vector3 v, float maxLength) {
     if (v.SqrMagnitude() <= maxLength * maxLength) return v;

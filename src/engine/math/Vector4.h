@@ -51,7 +51,9 @@ struct Vector4 {
     // Dot product.
     static constexpr float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     // Component-wise product.
-    static constexpr Vector4 Scale(Vector4 a, Vector4 b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+    static constexpr Vector4 Scale(Vector4 a, Vector4 b) {
+        return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+    }
     // Component-wise minimum.
     static constexpr Vector4 Min(Vector4 a, Vector4 b) {
         return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z, a.w < b.w ? a.w : b.w};
@@ -73,6 +75,7 @@ struct Vector4 {
     // The vector shortened to maxLength if it is longer.
     static Vector4 ClampMagnitude(Vector4 v, float maxLength);
 
+    // In-place forms of the operators below.
     constexpr Vector4& operator+=(Vector4 o) {
         x += o.x;
         y += o.y;
@@ -106,14 +109,30 @@ struct Vector4 {
 inline constexpr Vector4 Vector4::Zero{0.0f, 0.0f, 0.0f, 0.0f};
 inline constexpr Vector4 Vector4::One{1.0f, 1.0f, 1.0f, 1.0f};
 
-constexpr Vector4 operator+(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-constexpr Vector4 operator-(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-constexpr Vector4 operator-(Vector4 v) { return {-v.x, -v.y, -v.z, -v.w}; }
-constexpr Vector4 operator*(Vector4 v, float s) { return {v.x * s, v.y * s, v.z * s, v.w * s}; }
-constexpr Vector4 operator*(float s, Vector4 v) { return {v.x * s, v.y * s, v.z * s, v.w * s}; }
-constexpr Vector4 operator/(Vector4 v, float s) { return {v.x / s, v.y / s, v.z / s, v.w / s}; }
+// Component-wise sum and difference, negation, and scaling by a scalar.
+constexpr Vector4 operator+(Vector4 a, Vector4 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+constexpr Vector4 operator-(Vector4 a, Vector4 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+constexpr Vector4 operator-(Vector4 v) {
+    return {-v.x, -v.y, -v.z, -v.w};
+}
+constexpr Vector4 operator*(Vector4 v, float s) {
+    return {v.x * s, v.y * s, v.z * s, v.w * s};
+}
+constexpr Vector4 operator*(float s, Vector4 v) {
+    return {v.x * s, v.y * s, v.z * s, v.w * s};
+}
+constexpr Vector4 operator/(Vector4 v, float s) {
+    return {v.x / s, v.y / s, v.z / s, v.w / s};
+}
 // Equal when less than 1e-5 apart, so values that went through different arithmetic still match.
-constexpr bool operator==(Vector4 a, Vector4 b) { return (a - b).SqrMagnitude() < 1e-10f; }
+constexpr bool operator==(Vector4 a, Vector4 b) {
+    return (a - b).SqrMagnitude() < 1e-10f;
+}
+// Writes (x, y, z, w), for logs and test messages.
 inline std::ostream& operator<<(std::ostream& os, Vector4 v) {
     return os << '(' << v.x << ", " << v.y << ", " << v.z << ", " << v.w << ')';
 }
@@ -123,11 +142,17 @@ inline Vector4 Vector4::Normalized() const {
     return length > 1e-5f ? *this / length : Zero;
 }
 
-inline float Vector4::Distance(Vector4 a, Vector4 b) { return (a - b).Magnitude(); }
+inline float Vector4::Distance(Vector4 a, Vector4 b) {
+    return (a - b).Magnitude();
+}
 
-constexpr Vector4 Vector4::LerpUnclamped(Vector4 a, Vector4 b, float t) { return a + (b - a) * t; }
+constexpr Vector4 Vector4::LerpUnclamped(Vector4 a, Vector4 b, float t) {
+    return a + (b - a) * t;
+}
 
-constexpr Vector4 Vector4::Lerp(Vector4 a, Vector4 b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+constexpr Vector4 Vector4::Lerp(Vector4 a, Vector4 b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
 
 inline Vector4 Vector4::MoveTowards(Vector4 current, Vector4 target, float maxDistanceDelta) {
     const Vector4 toTarget = target - current;

@@ -25,19 +25,19 @@ TEST(MathUtilTest, Approximately) {
     const Case cases[] = {
         {0.0f, 0.0f, true},
         {0.0f, -0.0f, true},
-        {0.0f, 1e-45f, true},               // one denormal
-        {0.0f, 7.0f * kEpsilon, true},      // just under the floor
-        {0.0f, 8.0f * kEpsilon, false},     // at the floor: the comparison is strict
-        {0.0f, 1e-40f, false},              // a large denormal is not zero
-        {1e-45f, -1e-45f, true},            // two denormals apart
-        {1.0f, 1.0f + 1e-7f, true},         // one float step
-        {1.0f, 1.0000009f, true},           // 0.9e-6 < 1e-6 * 1.0000009
-        {1.0f, 1.000002f, false},           // two millionths
-        {1e6f, 1e6f + 0.5f, true},          // relative: the tolerance grew to 1
+        {0.0f, 1e-45f, true},            // one denormal
+        {0.0f, 7.0f * kEpsilon, true},   // just under the floor
+        {0.0f, 8.0f * kEpsilon, false},  // at the floor: the comparison is strict
+        {0.0f, 1e-40f, false},           // a large denormal is not zero
+        {1e-45f, -1e-45f, true},         // two denormals apart
+        {1.0f, 1.0f + 1e-7f, true},      // one float step
+        {1.0f, 1.0000009f, true},        // 0.9e-6 < 1e-6 * 1.0000009
+        {1.0f, 1.000002f, false},        // two millionths
+        {1e6f, 1e6f + 0.5f, true},       // relative: the tolerance grew to 1
         {1e6f, 1e6f + 2.0f, false},
-        {-1e6f, -1e6f - 0.5f, true},        // magnitudes, so negatives behave the same
+        {-1e6f, -1e6f - 0.5f, true},  // magnitudes, so negatives behave the same
         {1.0f, -1.0f, false},
-        {1e-30f, 2e-30f, false},            // tiny but relatively far apart
+        {1e-30f, 2e-30f, false},  // tiny but relatively far apart
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Approximately(c.a, c.b), c.equal) << c.a << " vs " << c.b;
@@ -73,16 +73,22 @@ TEST(MathUtilTest, RepeatWrapsNegativesIntoRange) {
         float t, length, expected;
     };
     const Case cases[] = {
-        {370.0f, 360.0f, 10.0f}, {-10.0f, 360.0f, 350.0f}, {-370.0f, 360.0f, 350.0f},
-        {720.0f, 360.0f, 0.0f},  {-720.0f, 360.0f, 0.0f},  {2.5f, 1.0f, 0.5f},
-        {-0.25f, 1.0f, 0.75f},   {0.0f, 3.0f, 0.0f},
+        {370.0f, 360.0f, 10.0f}, {-10.0f, 360.0f, 350.0f}, {-370.0f, 360.0f, 350.0f}, {720.0f, 360.0f, 0.0f},
+        {-720.0f, 360.0f, 0.0f}, {2.5f, 1.0f, 0.5f},       {-0.25f, 1.0f, 0.75f},     {0.0f, 3.0f, 0.0f},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(Repeat(c.t, c.length), c.expected) << c.t << " % " << c.length;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(Repeat(c.t, c.length), c.expected) << c.t << " % " << c.length;
 
-    // A hair below zero rounds up to the top of the range rather than past it.
-    const float wrapped = Repeat(-1e-9f, 360.0f);
-    EXPECT_GE(wrapped, 0.0f);
-    EXPECT_LE(wrapped, 360.0f);
+    // Where rounding in t - floor(t / length) * length would land just outside the range.
+    struct Edge {
+        float t, length;
+    };
+    const Edge edges[] = {{-1e-9f, 360.0f}, {-kEpsilon, 360.0f}, {0.9f, 0.1f}, {-3.8f, 0.1f}, {3.6f, 0.1f}};
+    for (const Edge& e : edges) {
+        const float wrapped = Repeat(e.t, e.length);
+        EXPECT_GE(wrapped, 0.0f) << e.t << " % " << e.length;
+        EXPECT_LE(wrapped, e.length) << e.t << " % " << e.length;
+    }
 }
 
 TEST(MathUtilTest, PingPongBouncesBetweenZeroAndLength) {
@@ -91,7 +97,8 @@ TEST(MathUtilTest, PingPongBouncesBetweenZeroAndLength) {
     };
     const Case cases[] = {{0.0f, 0.0f}, {1.0f, 1.0f}, {3.0f, 3.0f}, {4.0f, 2.0f},
                           {6.0f, 0.0f}, {7.5f, 1.5f}, {-1.0f, 1.0f}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(PingPong(c.t, 3.0f), c.expected) << "t = " << c.t;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(PingPong(c.t, 3.0f), c.expected) << "t = " << c.t;
 }
 
 TEST(MathUtilTest, DeltaAngleIsTheShortestSignedTurn) {
@@ -99,17 +106,13 @@ TEST(MathUtilTest, DeltaAngleIsTheShortestSignedTurn) {
         float current, target, expected;
     };
     const Case cases[] = {
-        {10.0f, 350.0f, -20.0f},   // backwards across 0
-        {350.0f, 10.0f, 20.0f},    // forwards across 0
-        {0.0f, 180.0f, 180.0f},    // half a turn reads as +180, never -180
-        {0.0f, -180.0f, 180.0f},
-        {180.0f, 0.0f, 180.0f},
-        {0.0f, 181.0f, -179.0f},
-        {0.0f, 540.0f, 180.0f},    // whole turns drop out
-        {720.0f, 10.0f, 10.0f},
-        {-190.0f, 170.0f, 0.0f},   // the same direction written two ways
-        {30.0f, 30.0f, 0.0f},
-        {-45.0f, 45.0f, 90.0f},
+        {10.0f, 350.0f, -20.0f},  // backwards across 0
+        {350.0f, 10.0f, 20.0f},   // forwards across 0
+        {0.0f, 180.0f, 180.0f},   // half a turn reads as +180, never -180
+        {0.0f, -180.0f, 180.0f}, {180.0f, 0.0f, 180.0f},
+        {0.0f, 181.0f, -179.0f}, {0.0f, 540.0f, 180.0f},   // whole turns drop out
+        {720.0f, 10.0f, 10.0f},  {-190.0f, 170.0f, 0.0f},  // the same direction written two ways
+        {30.0f, 30.0f, 0.0f},    {-45.0f, 45.0f, 90.0f},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(DeltaAngle(c.current, c.target), c.expected) << c.current << " -> " << c.target;
@@ -135,9 +138,9 @@ TEST(MathUtilTest, AngleHelpersGoTheShortWayRound) {
         float current, target, step, expected;
     };
     const Case moves[] = {
-        {350.0f, 10.0f, 5.0f, 355.0f},   // forwards across 0, not back through 180
+        {350.0f, 10.0f, 5.0f, 355.0f},  // forwards across 0, not back through 180
         {10.0f, 350.0f, 5.0f, 5.0f},
-        {350.0f, 10.0f, 30.0f, 10.0f},   // close enough: lands on the target as given
+        {350.0f, 10.0f, 30.0f, 10.0f},  // close enough: lands on the target as given
         {0.0f, 370.0f, 20.0f, 370.0f},
     };
     for (const Case& c : moves) {
@@ -220,9 +223,9 @@ TEST(MathUtilTest, RoundingToInt) {
         int round, floor, ceil;
     };
     const Case cases[] = {
-        {0.5f, 0, 0, 1},    {1.5f, 2, 1, 2},    {2.5f, 2, 2, 3},    {3.5f, 4, 3, 4},  // halves to even
-        {-0.5f, 0, -1, 0},  {-1.5f, -2, -2, -1}, {-2.5f, -2, -3, -2},
-        {2.4f, 2, 2, 3},    {2.6f, 3, 2, 3},    {-2.6f, -3, -3, -2}, {7.0f, 7, 7, 7},
+        {0.5f, 0, 0, 1},   {1.5f, 2, 1, 2},     {2.5f, 2, 2, 3},     {3.5f, 4, 3, 4},  // halves to even
+        {-0.5f, 0, -1, 0}, {-1.5f, -2, -2, -1}, {-2.5f, -2, -3, -2}, {2.4f, 2, 2, 3},
+        {2.6f, 3, 2, 3},   {-2.6f, -3, -3, -2}, {7.0f, 7, 7, 7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RoundToInt(c.value), c.round) << c.value;
@@ -237,9 +240,16 @@ TEST(MathUtilTest, PowersOfTwo) {
         bool isPower;
     };
     const Case cases[] = {
-        {-4, 1, false},   {0, 1, false},         {1, 1, true},          {2, 2, true},
-        {3, 4, false},    {5, 8, false},         {1024, 1024, true},    {1025, 2048, false},
-        {1 << 30, 1 << 30, true}, {(1 << 30) + 1, 0, false},  // nothing larger fits an int
+        {-4, 1, false},
+        {0, 1, false},
+        {1, 1, true},
+        {2, 2, true},
+        {3, 4, false},
+        {5, 8, false},
+        {1024, 1024, true},
+        {1025, 2048, false},
+        {1 << 30, 1 << 30, true},
+        {(1 << 30) + 1, 0, false},  // nothing larger fits an int
         {std::numeric_limits<int>::max(), 0, false},
     };
     for (const Case& c : cases) {

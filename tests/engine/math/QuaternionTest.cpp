@@ -47,12 +47,12 @@ TEST(QuaternionTest, PositiveAngleAxisFollowsTheLeftHandRule) {
         {90, Vector3::Forward, Vector3::Right, Vector3::Up},
         {90, Vector3::Forward, Vector3::Up, Vector3::Left},
         {-90, Vector3::Up, Vector3::Forward, Vector3::Left},
-        {90, Vector3::Down, Vector3::Forward, Vector3::Left},     // flipping the axis flips the sense
-        {90, {0, 5, 0}, Vector3::Forward, Vector3::Right},       // the axis length does not matter
+        {90, Vector3::Down, Vector3::Forward, Vector3::Left},  // flipping the axis flips the sense
+        {90, {0, 5, 0}, Vector3::Forward, Vector3::Right},     // the axis length does not matter
         {180, Vector3::Up, {1, 2, 3}, {-1, 2, -3}},
-        {120, {1, 1, 1}, Vector3::Right, Vector3::Up},           // a third of a turn cycles the axes
+        {120, {1, 1, 1}, Vector3::Right, Vector3::Up},  // a third of a turn cycles the axes
         {45, Vector3::Up, Vector3::Forward, {kHalf, 0, kHalf}},
-        {90, Vector3::Zero, {1, 2, 3}, {1, 2, 3}},               // no axis: no rotation
+        {90, Vector3::Zero, {1, 2, 3}, {1, 2, 3}},  // no axis: no rotation
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Quaternion::AngleAxis(c.degrees, c.axis) * c.input, c.expected)
@@ -126,8 +126,11 @@ TEST(QuaternionTest, EulerAnglesReadBackInZeroTo360) {
         {{90, 0, 0}, {90, 0, 0}},
         {{90, 30, 10}, {90, 20, 0}},
         {{90, 0, 45}, {90, 315, 0}},
+        {{90, 77, 33}, {90, 44, 0}},
+        {{89.9999f, 30, 10}, {89.9999f, 20, 0}},  // close enough to the pole to count as on it
         // At x = -90 the two add up instead.
         {{-90, 30, 10}, {270, 40, 0}},
+        {{270, 100, 200}, {270, 300, 0}},
         {{270, 0, 0}, {270, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -152,8 +155,8 @@ TEST(QuaternionTest, EulerAnglesRoundTripEverywhere) {
             for (const float z : others) {
                 const Quaternion q = Quaternion::Euler(x, y, z);
                 const Vector3 e = q.EulerAngles();
-                ASSERT_TRUE(SameRotation(Quaternion::Euler(e), q)) << "Euler(" << x << ", " << y << ", " << z
-                                                                   << ") read back " << e;
+                ASSERT_TRUE(SameRotation(Quaternion::Euler(e), q))
+                    << "Euler(" << x << ", " << y << ", " << z << ") read back " << e;
                 for (int i = 0; i < 3; ++i) {
                     ASSERT_GE(e[i], 0.0f);
                     ASSERT_LT(e[i], 360.0f);
@@ -196,7 +199,7 @@ TEST(QuaternionTest, ToAngleAxis) {
     const Case cases[] = {
         {Quaternion::AngleAxis(90, {0, 0, 2}), 90, Vector3::Forward},
         {Quaternion::AngleAxis(-90, Vector3::Up), 90, Vector3::Down},
-        {-Quaternion::AngleAxis(90, Vector3::Up), 270, Vector3::Up},  // the long way round, same rotation
+        {-Quaternion::AngleAxis(90, Vector3::Up), 270, Vector3::Down},  // the long way round, same rotation
         {Quaternion::AngleAxis(200, Vector3::Right), 200, Vector3::Right},
         {Quaternion::Identity, 0, Vector3::Right},
     };
@@ -254,8 +257,12 @@ TEST(QuaternionTest, FromToRotation) {
         Vector3 from, to;
     };
     const Case cases[] = {
-        {Vector3::Forward, Vector3::Right}, {Vector3::Up, Vector3::Forward}, {{1, 2, 3}, {-3, 0, 5}},
-        {{0, 0, 4}, {0, 0, 2}},             {Vector3::Forward, Vector3::Back}, {Vector3::Up, Vector3::Down},
+        {Vector3::Forward, Vector3::Right},
+        {Vector3::Up, Vector3::Forward},
+        {{1, 2, 3}, {-3, 0, 5}},
+        {{0, 0, 4}, {0, 0, 2}},
+        {Vector3::Forward, Vector3::Back},
+        {Vector3::Up, Vector3::Down},
         {{1, 1, 0}, {-1, -1, 0}},
         {{1, 0, 0}, {-1, 1e-4f, 0}},  // nearly opposite
         {{1, 0, 0}, {-1, 1e-6f, 0}},  // opposite to within float precision
@@ -265,6 +272,13 @@ TEST(QuaternionTest, FromToRotation) {
         EXPECT_EQ(q * c.from.Normalized(), c.to.Normalized()) << c.from << " to " << c.to;
         EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity, q), Vector3::Angle(c.from, c.to), 1e-3f)
             << "not the shortest turn from " << c.from << " to " << c.to;
+    }
+    // Nearly opposite in a direction where the cross product has rounding error in every component.
+    const Vector3 from = Vector3(1, 2, 3).Normalized();
+    const Vector3 side = Vector3::Cross(from, Vector3::Up).Normalized();
+    for (const float offset : {1e-4f, 1e-5f, 3e-6f}) {
+        const Vector3 to = (-from + side * offset).Normalized();
+        EXPECT_EQ(Quaternion::FromToRotation(from, to) * from, to) << "offset " << offset;
     }
     // Turning round keeps upright things upright.
     EXPECT_EQ(Quaternion::FromToRotation(Vector3::Forward, Vector3::Back) * Vector3::Up, Vector3::Up);
@@ -300,7 +314,8 @@ TEST(QuaternionTest, AngleBetweenRotations) {
     const Quaternion quarter = Quaternion::AngleAxis(90, Vector3::Up);
     EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity, quarter), 90.0f, 1e-3f);
     EXPECT_NEAR(Quaternion::Angle(quarter, Quaternion::Identity), 90.0f, 1e-3f);
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity, Quaternion::AngleAxis(270, Vector3::Up)), 90.0f, 1e-3f);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity, Quaternion::AngleAxis(270, Vector3::Up)), 90.0f,
+                1e-3f);
     EXPECT_NEAR(Quaternion::Angle(quarter, -quarter), 0.0f, 1e-3f);
     EXPECT_NEAR(Quaternion::Angle(Quaternion::Euler(0, 10, 0), Quaternion::Euler(0, 50, 0)), 40.0f, 1e-3f);
     // Tiny angles survive (an acos of the dot product would round this to 0).
@@ -317,7 +332,8 @@ TEST(QuaternionTest, SlerpMovesAtConstantSpeed) {
     EXPECT_TRUE(SameRotation(Quaternion::Slerp(from, to, 1.0f), to));
     // Clamped versus unclamped.
     EXPECT_TRUE(SameRotation(Quaternion::Slerp(from, to, 2.0f), to));
-    EXPECT_TRUE(SameRotation(Quaternion::SlerpUnclamped(from, to, 2.0f), Quaternion::AngleAxis(180, Vector3::Up)));
+    EXPECT_TRUE(
+        SameRotation(Quaternion::SlerpUnclamped(from, to, 2.0f), Quaternion::AngleAxis(180, Vector3::Up)));
     EXPECT_TRUE(
         SameRotation(Quaternion::SlerpUnclamped(from, to, -0.5f), Quaternion::AngleAxis(-45, Vector3::Up)));
     // The shorter arc, whichever sign the target quaternion has.
@@ -345,7 +361,8 @@ TEST(QuaternionTest, LerpIsNormalisedAndTakesTheShorterArc) {
 TEST(QuaternionTest, RotateTowardsStepsWithoutOvershoot) {
     const Quaternion from = Quaternion::Identity;
     const Quaternion to = Quaternion::AngleAxis(90, Vector3::Up);
-    EXPECT_TRUE(SameRotation(Quaternion::RotateTowards(from, to, 30), Quaternion::AngleAxis(30, Vector3::Up)));
+    EXPECT_TRUE(
+        SameRotation(Quaternion::RotateTowards(from, to, 30), Quaternion::AngleAxis(30, Vector3::Up)));
     EXPECT_TRUE(SameRotation(Quaternion::RotateTowards(from, to, 120), to));
     EXPECT_TRUE(SameRotation(Quaternion::RotateTowards(to, to, 5), to));
     EXPECT_TRUE(

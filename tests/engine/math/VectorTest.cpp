@@ -24,8 +24,8 @@ TEST(VectorTest, AxesFormALeftHandedFrame) {
 
 TEST(VectorTest, EqualityToleratesRoundingOnly) {
     const Vector3 v{1, 2, 3};
-    EXPECT_EQ(v, Vector3(1, 2, 3.000005f));      // 5e-6 apart
-    EXPECT_NE(v, Vector3(1, 2, 3.00002f));       // 2e-5 apart
+    EXPECT_EQ(v, Vector3(1, 2, 3.000005f));  // 5e-6 apart
+    EXPECT_NE(v, Vector3(1, 2, 3.00002f));   // 2e-5 apart
     EXPECT_EQ(Vector2(1, 2), Vector2(1.000005f, 2));
     EXPECT_NE(Vector2(1, 2), Vector2(1.00002f, 2));
     EXPECT_EQ(Vector4(1, 2, 3, 4), Vector4(1, 2, 3, 4.000005f));
@@ -141,7 +141,7 @@ TEST(VectorTest, AngleBetweenDirections) {
         {Vector3::Right, Vector3::Up, 90.0f},
         {Vector3::Right, Vector3::Left, 180.0f},
         {Vector3::Forward, Vector3::Forward, 0.0f},
-        {{1, 0, 0}, {5, 5, 0}, 45.0f},           // lengths do not matter
+        {{1, 0, 0}, {5, 5, 0}, 45.0f},  // lengths do not matter
         {{1, 0, 0}, {-1, 0, 1.7320508f}, 120.0f},
         {Vector3::Zero, Vector3::Up, 0.0f},      // degenerate input gives 0, not NaN
         {{1, 0, 0}, {1, 1e-4f, 0}, 0.0057296f},  // small angles keep their precision

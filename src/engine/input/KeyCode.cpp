@@ -1,0 +1,28 @@
+#include "engine/input/KeyCode.h"
+
+#include <array>
+
+namespace engine {
+namespace {
+
+constexpr std::array<std::string_view, kKeyCodeCount> kKeyNames = {
+#define BRAMBLETON_KEY_NAME(name) #name,
+    BRAMBLETON_KEY_CODES(BRAMBLETON_KEY_NAME)
+#undef BRAMBLETON_KEY_NAME
+};
+
+}  // namespace
+
+std::string_view KeyName(KeyCode key) {
+    const auto index = static_cast<std::size_t>(key);
+    return index < kKeyNames.size() ? kKeyNames[index] : kKeyNames[0];
+}
+
+std::optional<KeyCode> KeyCodeFromName(std::string_view name) {
+    for (std::size_t i = 0; i < kKeyNames.size(); ++i) {
+        if (kKeyNames[i] == name) return static_cast<KeyCode>(i);
+    }
+    return std::nullopt;
+}
+
+}  // namespace engine
