@@ -29,19 +29,19 @@ namespace {
 
 std::atomic<std::uint64_t> g_allocations{0};
 
-void* CountedAllocate(std::size_t size) {
+void* CountedAllocate(std::size_t size) noexcept {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
+    return std::malloc(size == 0 ? 1 : size);
 }
 
-void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) {
+void* CountedAllocate(std::size_t size, std::align_val_t alignment) noexcept {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     const auto align = static_cast<std::size_t>(alignment);
     // aligned_alloc wants a size that is a multiple of the alignment.
-    const std::size_t rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-    void* p = std::aligned_alloc(align, rounded);
+    return std::aligned_alloc(align, ((size == 0 ? 1 : size) + align - 1) / align * align);
+}
+
+void* OrThrow(void* p) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
@@ -53,44 +53,28 @@ std::uint64_t Allocations() {
 }  // namespace
 
 void* operator new(std::size_t size) {
-    return CountedAllocate(size);
+    return OrThrow(CountedAllocate(size));
 }
 void* operator new[](std::size_t size) {
-    return CountedAllocate(size);
+    return OrThrow(CountedAllocate(size));
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
+    return CountedAllocate(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
+    return CountedAllocate(size);
 }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return CountedAllocateAligned(size, alignment);
+void* operator new(std::size_t size, std::align_val_t al) {
+    return OrThrow(CountedAllocate(size, al));
 }
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return CountedAllocateAligned(size, alignment);
+void* operator new[](std::size_t size, std::align_val_t al) {
+    return OrThrow(CountedAllocate(size, al));
 }
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAllocateAligned(size, alignment);
-    } catch (...) {
-        return nullptr;
-    }
+void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+    return CountedAllocate(size, al);
 }
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAllocateAligned(size, alignment);
-    } catch (...) {
-        return nullptr;
-    }
+void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+    return CountedAllocate(size, al);
 }
 
 void operator delete(void* p) noexcept {
@@ -444,8 +428,9 @@ void BM_RefResolveMany(benchmark::State& state) {
         refs.emplace_back(&engine::SceneObject::Create("Target").AddComponent<Ticker>());
     for (auto _ : state) {
         std::uint64_t sum = 0;
-        for (const auto& ref : refs)
-            sum += ref->ticks;
+        for (const auto& ref : refs) {
+            if (const Ticker* ticker = ref.Get()) sum += ticker->ticks;
+        }
         benchmark::DoNotOptimize(sum);
     }
     state.counters["per_ref"] =

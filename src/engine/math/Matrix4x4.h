@@ -86,7 +86,7 @@ public:
 private:
     static constexpr std::size_t Index(int row, int col) {
         assert(row >= 0 && row < 4 && col >= 0 && col < 4);
-        return static_cast<std::size_t>(col * 4 + row);
+        return static_cast<std::size_t>(col) * 4 + static_cast<std::size_t>(row);
     }
 
     std::array<float, 16> m_;

@@ -19,7 +19,8 @@ std::string Quote(std::string_view key) {
     constexpr std::size_t kMax = 48;
     if (key.size() <= kMax) return "'" + std::string(key) + "'";
     std::size_t cut = kMax;
-    while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0u) == 0x80u) --cut;  // UTF-8 boundary
+    while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0u) == 0x80u)
+        --cut;  // UTF-8 boundary
     return "'" + std::string(key.substr(0, cut)) + "...'";
 }
 
@@ -78,8 +79,10 @@ SettingsParseResult Parse(std::string_view text) {
     if (!root.is_object()) return Fail("it is not a JSON object");
 
     const auto version = root.find("version");
-    if (version == root.end() || !version->is_number_integer()) return Fail("it has no whole-number format version");
-    if (!version->is_number_unsigned() || version->get<std::uint64_t>() != static_cast<std::uint64_t>(kSettingsFileVersion)) {
+    if (version == root.end() || !version->is_number_integer())
+        return Fail("it has no whole-number format version");
+    if (!version->is_number_unsigned() ||
+        version->get<std::uint64_t>() != static_cast<std::uint64_t>(kSettingsFileVersion)) {
         return Fail("its format version " + version->dump() + " is not " +
                     std::to_string(kSettingsFileVersion));
     }

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace brambleton {
+
+// Builds a small scene in code and runs it headlessly for `seconds`, printing
+// what happens: objects waking, routines waiting, hooks firing, objects destroyed.
+int RunDemo(double seconds);
+
+}  // namespace brambleton
