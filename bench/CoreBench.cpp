@@ -150,37 +150,51 @@ engine::Routine WaitForever(double seconds, std::uint64_t& resumes) {
     }
 }
 
-// Makes `owners` idle components, one per object, each starting `perOwner` routines that
-// wait for `kNeverDue` seconds.
-std::vector<Idle*> MakeWaitingRoutines(int owners, int perOwner, std::uint64_t& resumes) {
-    std::vector<Idle*> made;
-    made.reserve(static_cast<std::size_t>(owners));
-    for (int o = 0; o < owners; ++o) {
-        Idle& idle = engine::SceneObject::Create("Waiter").AddComponent<Idle>();
-        for (int r = 0; r < perOwner; ++r)
-            (void)idle.StartRoutine(WaitOnce(kNeverDue, resumes));
-        made.push_back(&idle);
+engine::Routine EveryFrame(std::uint64_t& resumes) {
+    while (true) {
+        co_await engine::NextFrame();
+        ++resumes;
     }
-    return made;
 }
 
-// Wall time of one Step in the engine's current state, as the lowest batch mean, so a
-// preempted batch does not inflate the figure that is subtracted from other frames.
-double SteadyFrameNs(engine::Engine& engine, int batches = 5, int framesPerBatch = 2000) {
-    double best = 1e300;
-    for (int b = 0; b < batches; ++b) {
-        const auto start = Clock::now();
-        for (int f = 0; f < framesPerBatch; ++f)
-            engine.Step(kFrame);
-        const std::chrono::duration<double, std::nano> took = Clock::now() - start;
-        best = std::min(best, took.count() / framesPerBatch);
+engine::Routine WaitUntilFlag(const bool& flag, std::uint64_t& resumes) {
+    co_await engine::Until([&flag] { return flag; });
+    ++resumes;
+}
+
+// Starts `count` routines that wait `kNeverDue` seconds. With `owners` > 0 they belong to that
+// many idle components, one per object, as game code starts them; with 0 they belong to the
+// scheduler, so the frame holds no objects at all.
+void StartWaitingRoutines(engine::Engine& engine, int count, int owners, std::uint64_t& resumes) {
+    if (owners == 0) {
+        for (int r = 0; r < count; ++r)
+            (void)engine.Routines().Start(WaitOnce(kNeverDue, resumes), nullptr);
+        return;
     }
-    return best;
+    for (int o = 0; o < owners; ++o) {
+        Idle& idle = engine::SceneObject::Create("Waiter").AddComponent<Idle>();
+        for (int r = 0; r < count / owners; ++r)
+            (void)idle.StartRoutine(WaitOnce(kNeverDue, resumes));
+    }
+}
+
+double TimedStepNs(engine::Engine& engine) {
+    const auto start = Clock::now();
+    engine.Step(kFrame);
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
 void ReportAllocationsPerFrame(benchmark::State& state, std::uint64_t allocations, std::int64_t frames) {
     state.counters["allocs_per_frame"] =
         Counter(frames > 0 ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0);
+}
+
+// The allocations `loop` made.
+template <class Loop>
+std::uint64_t CountAllocations(Loop&& loop) {
+    const std::uint64_t before = Allocations();
+    loop();
+    return Allocations() - before;
 }
 
 // --- Per-frame dispatch ------------------------------------------------------------------------
@@ -199,14 +213,13 @@ void BM_UpdateDispatch(benchmark::State& state) {
     }
     engine.RunFrames(kWarmupFrames, kFrame);
 
-    const std::uint64_t allocationsBefore = Allocations();
     std::int64_t frames = 0;
-    for (auto _ : state) {
-        engine.Step(kFrame);
-        ++frames;
-    }
-    const std::uint64_t allocations = Allocations() - allocationsBefore;
-
+    const std::uint64_t allocations = CountAllocations([&] {
+        for (auto _ : state) {
+            engine.Step(kFrame);
+            ++frames;
+        }
+    });
     if (tickers.front()->ticks != static_cast<std::uint64_t>(frames + kWarmupFrames)) {
         state.SkipWithError("a component missed an Update; the measured frame is not the one described");
         return;
@@ -217,147 +230,211 @@ void BM_UpdateDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateDispatch)->ArgName("per_object")->Arg(1)->Arg(10);
 
-// --- Frames without due routines ---------------------------------------------------------------
+// --- Frames with nothing to do -------------------------------------------------------------------
 
-// The fixed cost of a frame: every step with nothing to do.
-void BM_EmptyFrame(benchmark::State& state) {
+// A whole frame of an engine that holds N objects with one idle component each and nothing
+// else: what the frame costs per object that merely exists.
+void BM_FrameWithObjects(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
     engine::Engine engine;
+    for (int o = 0; o < objects; ++o)
+        engine::SceneObject::Create("Prop").AddComponent<Idle>();
     engine.RunFrames(kWarmupFrames, kFrame);
-    const std::uint64_t allocationsBefore = Allocations();
     std::int64_t frames = 0;
-    for (auto _ : state) {
-        engine.Step(kFrame);
-        ++frames;
-    }
-    ReportAllocationsPerFrame(state, Allocations() - allocationsBefore, frames);
+    const std::uint64_t allocations = CountAllocations([&] {
+        for (auto _ : state) {
+            engine.Step(kFrame);
+            ++frames;
+        }
+    });
+    ReportAllocationsPerFrame(state, allocations, frames);
 }
-BENCHMARK(BM_EmptyFrame);
+BENCHMARK(BM_FrameWithObjects)->ArgName("objects")->Arg(0)->Arg(1000)->Arg(10000);
 
-// A whole frame while N routines (100 per owner) wait for seconds and none is due.
+// A whole frame while 100,000 routines wait for seconds and none is due; arg = the number of
+// idle components (one per object) that own them, 0 for routines owned by the scheduler.
 void BM_FrameWithWaitingRoutines(benchmark::State& state) {
-    const int routines = static_cast<int>(state.range(0));
+    constexpr int kRoutines = 100000;
     engine::Engine engine;
     std::uint64_t resumes = 0;
-    const auto owners = MakeWaitingRoutines(routines / 100, 100, resumes);
+    StartWaitingRoutines(engine, kRoutines, static_cast<int>(state.range(0)), resumes);
     engine.RunFrames(kWarmupFrames, kFrame);
 
-    const std::uint64_t allocationsBefore = Allocations();
     std::int64_t frames = 0;
-    for (auto _ : state) {
-        engine.Step(kFrame);
-        ++frames;
-    }
-    const std::uint64_t allocations = Allocations() - allocationsBefore;
-    if (resumes != 0 || engine.Routines().Count() != static_cast<std::size_t>(routines)) {
+    const std::uint64_t allocations = CountAllocations([&] {
+        for (auto _ : state) {
+            engine.Step(kFrame);
+            ++frames;
+        }
+    });
+    if (resumes != 0 || engine.Routines().Count() != static_cast<std::size_t>(kRoutines)) {
         state.SkipWithError("a waiting routine resumed or ended; the frames measured were not idle");
         return;
     }
     ReportAllocationsPerFrame(state, allocations, frames);
 }
-BENCHMARK(BM_FrameWithWaitingRoutines)->Arg(100000);
+BENCHMARK(BM_FrameWithWaitingRoutines)->ArgName("owners")->Arg(0)->Arg(1000);
 
 // --- Resuming routines that waited for seconds ---------------------------------------------------
+// Both benchmarks time every Step alone and alternate a frame in which K routines are due
+// with one in which none is, so the subtraction compares frames measured the same way at the
+// same moment. `waiting` routines (owned by the scheduler) wait without falling due, so the
+// time heap is as deep as in a busy story. The reported time is that of the frame with K due;
+// ns_per_resume = (that frame - the idle frame) / K.
 
-// K routines wait exactly one frame of game time in a loop, so each frame resumes all K of
-// them and each waits again; 100,000 others wait without falling due, so the time heap is
-// as deep as in a busy story. ns_per_resume = (frame - same frame with no one due) / K: one
-// routine taken off the time heap, resumed, and put back with its next wait.
+// K routines loop on a wait of two frames: one routine taken off the time heap, resumed, and
+// put back with its next wait.
 void BM_RoutineResume(benchmark::State& state) {
     const int due = static_cast<int>(state.range(0));
     engine::Engine engine;
     std::uint64_t idleResumes = 0;
-    const auto owners = MakeWaitingRoutines(1000, 100, idleResumes);
-    engine.RunFrames(kWarmupFrames, kFrame);
-    const double emptyNs = SteadyFrameNs(engine);
-
+    StartWaitingRoutines(engine, static_cast<int>(state.range(1)), 0, idleResumes);
     std::uint64_t resumes = 0;
-    for (int k = 0; k < due; ++k) {
-        (void)owners[static_cast<std::size_t>(k) % owners.size()]->StartRoutine(WaitForever(kFrame, resumes));
-    }
+    for (int k = 0; k < due; ++k)
+        (void)engine.Routines().Start(WaitForever(2 * kFrame, resumes), nullptr);
+    engine.Step(kFrame);  // from here on the K routines are due in every second frame
     engine.RunFrames(kWarmupFrames, kFrame);
     resumes = 0;
 
-    const std::uint64_t allocationsBefore = Allocations();
+    double dueNs = 0;
+    double idleNs = 0;
+    bool inPhase = true;
     std::int64_t frames = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        engine.Step(kFrame);
-        ++frames;
-    }
-    const std::chrono::duration<double, std::nano> took = Clock::now() - start;
-    const std::uint64_t allocations = Allocations() - allocationsBefore;
-
-    if (idleResumes != 0 || resumes != static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(due)) {
+    const std::uint64_t allocations = CountAllocations([&] {
+        for (auto _ : state) {
+            const std::uint64_t resumedBefore = resumes;
+            const double ns = TimedStepNs(engine);
+            inPhase = inPhase && resumes - resumedBefore == static_cast<std::uint64_t>(due);
+            idleNs += TimedStepNs(engine);
+            dueNs += ns;
+            frames += 2;
+            state.SetIterationTime(ns * 1e-9);
+        }
+    });
+    if (!inPhase || idleResumes != 0 ||
+        resumes != static_cast<std::uint64_t>(frames / 2) * static_cast<std::uint64_t>(due)) {
         state.SkipWithError("the frame did not resume exactly K routines; the figure would be meaningless");
         return;
     }
-    const double frameNs = took.count() / static_cast<double>(frames);
-    state.counters["empty_frame_ns"] = Counter(emptyNs);
-    state.counters["ns_per_resume"] = Counter((frameNs - emptyNs) / due);
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["idle_frame_ns"] = Counter(idleNs / iterations);
+    state.counters["ns_per_resume"] = Counter((dueNs - idleNs) / iterations / due);
     ReportAllocationsPerFrame(state, allocations, frames);
 }
-BENCHMARK(BM_RoutineResume)->ArgName("K")->Arg(1)->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(BM_RoutineResume)
+    ->ArgNames({"K", "waiting"})
+    ->Args({1, 0})
+    ->Args({1, 100000})
+    ->Args({16, 100000})
+    ->Args({256, 100000})
+    ->Args({4096, 100000})
+    ->UseManualTime();
 
-// K routines that waited one frame resume and run to their end in the measured frame; the
-// end frees the coroutine frame. Timed per Step (manual time), setup excluded.
+// K routines that waited one frame resume and run to their end, which frees their coroutine
+// frames. Starting them is outside the timed frames.
 void BM_RoutineResumeToEnd(benchmark::State& state) {
     const int due = static_cast<int>(state.range(0));
     engine::Engine engine;
     std::uint64_t idleResumes = 0;
-    const auto owners = MakeWaitingRoutines(1000, 100, idleResumes);
+    StartWaitingRoutines(engine, static_cast<int>(state.range(1)), 0, idleResumes);
     engine.RunFrames(kWarmupFrames, kFrame);
-
-    auto timedStep = [&engine] {
-        const auto start = Clock::now();
-        engine.Step(kFrame);
-        return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    };
-    double emptyNs = 0;
-    constexpr int kBaselineFrames = 2000;
-    for (int f = 0; f < kBaselineFrames; ++f)
-        emptyNs += timedStep();
-    emptyNs /= kBaselineFrames;
 
     std::uint64_t resumes = 0;
     std::uint64_t allocations = 0;
-    double totalNs = 0;
+    double dueNs = 0;
+    double idleNs = 0;
+    bool inPhase = true;
     std::int64_t frames = 0;
     for (auto _ : state) {
-        for (int k = 0; k < due; ++k) {
-            (void)owners[static_cast<std::size_t>(k) % owners.size()]->StartRoutine(
-                WaitOnce(kFrame, resumes));
-        }
-        const std::uint64_t allocationsBefore = Allocations();
-        const double ns = timedStep();
-        allocations += Allocations() - allocationsBefore;
-        totalNs += ns;
-        ++frames;
+        for (int k = 0; k < due; ++k)
+            (void)engine.Routines().Start(WaitOnce(kFrame, resumes), nullptr);
+        const std::uint64_t before = Allocations();
+        const std::uint64_t resumedBefore = resumes;
+        const double ns = TimedStepNs(engine);
+        inPhase = inPhase && resumes - resumedBefore == static_cast<std::uint64_t>(due);
+        idleNs += TimedStepNs(engine);
+        allocations += Allocations() - before;
+        dueNs += ns;
+        frames += 2;
         state.SetIterationTime(ns * 1e-9);
     }
-    if (idleResumes != 0 || resumes != static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(due)) {
+    if (!inPhase || idleResumes != 0 ||
+        resumes != static_cast<std::uint64_t>(frames / 2) * static_cast<std::uint64_t>(due)) {
         state.SkipWithError("the frame did not resume exactly K routines; the figure would be meaningless");
         return;
     }
-    state.counters["empty_frame_ns"] = Counter(emptyNs);
-    state.counters["ns_per_resume"] = Counter((totalNs / static_cast<double>(frames) - emptyNs) / due);
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["idle_frame_ns"] = Counter(idleNs / iterations);
+    state.counters["ns_per_resume"] = Counter((dueNs - idleNs) / iterations / due);
     ReportAllocationsPerFrame(state, allocations, frames);
 }
-BENCHMARK(BM_RoutineResumeToEnd)->ArgName("K")->Arg(256)->Arg(4096)->UseManualTime();
+BENCHMARK(BM_RoutineResumeToEnd)
+    ->ArgNames({"K", "waiting"})
+    ->Args({1, 100000})
+    ->Args({256, 100000})
+    ->Args({4096, 100000})
+    ->UseManualTime();
 
-// Starting a routine (first step up to its wait) and stopping it, on a component that
-// already runs N routines: StartRoutine prunes the component's list of handles.
-void BM_StartStopRoutine(benchmark::State& state) {
-    const int alreadyRunning = static_cast<int>(state.range(0));
+// --- Routines waiting for frames and conditions ---------------------------------------------------
+
+// 1,000 routines that resume every frame (NextFrame); the frame cost per routine.
+void BM_RoutinesEveryFrame(benchmark::State& state) {
+    constexpr int kRoutines = 1000;
     engine::Engine engine;
     std::uint64_t resumes = 0;
-    Idle& owner = *MakeWaitingRoutines(1, alreadyRunning, resumes).front();
-    const std::uint64_t allocationsBefore = Allocations();
-    for (auto _ : state) {
-        engine::RoutineHandle handle = owner.StartRoutine(WaitOnce(kNeverDue, resumes));
-        owner.StopRoutine(handle);
-    }
-    state.counters["allocs_per_start"] = Counter(static_cast<double>(Allocations() - allocationsBefore) /
-                                                 static_cast<double>(state.iterations()));
+    for (int r = 0; r < kRoutines; ++r)
+        (void)engine.Routines().Start(EveryFrame(resumes), nullptr);
+    engine.RunFrames(kWarmupFrames, kFrame);
+    std::int64_t frames = 0;
+    const std::uint64_t allocations = CountAllocations([&] {
+        for (auto _ : state) {
+            engine.Step(kFrame);
+            ++frames;
+        }
+    });
+    state.counters["per_routine"] =
+        Counter(static_cast<double>(frames) * kRoutines, Counter::kIsRate | Counter::kInvert);
+    ReportAllocationsPerFrame(state, allocations, frames);
+}
+BENCHMARK(BM_RoutinesEveryFrame);
+
+// 1,000 routines waiting on a condition that stays false: each frame tests every predicate.
+void BM_RoutinesWaitingUntil(benchmark::State& state) {
+    constexpr int kRoutines = 1000;
+    engine::Engine engine;
+    std::uint64_t resumes = 0;
+    const bool never = false;
+    for (int r = 0; r < kRoutines; ++r)
+        (void)engine.Routines().Start(WaitUntilFlag(never, resumes), nullptr);
+    engine.RunFrames(kWarmupFrames, kFrame);
+    std::int64_t frames = 0;
+    const std::uint64_t allocations = CountAllocations([&] {
+        for (auto _ : state) {
+            engine.Step(kFrame);
+            ++frames;
+        }
+    });
+    state.counters["per_routine"] =
+        Counter(static_cast<double>(frames) * kRoutines, Counter::kIsRate | Counter::kInvert);
+    ReportAllocationsPerFrame(state, allocations, frames);
+}
+BENCHMARK(BM_RoutinesWaitingUntil);
+
+// Starting a routine (its first step, up to its wait) and stopping it, on a component that
+// already runs N routines.
+void BM_StartStopRoutine(benchmark::State& state) {
+    engine::Engine engine;
+    std::uint64_t resumes = 0;
+    StartWaitingRoutines(engine, static_cast<int>(state.range(0)), 1, resumes);
+    Idle& owner = *engine::FindObjectOfType<Idle>();
+    const std::uint64_t allocations = CountAllocations([&] {
+        for (auto _ : state) {
+            engine::RoutineHandle handle = owner.StartRoutine(WaitOnce(kNeverDue, resumes));
+            owner.StopRoutine(handle);
+        }
+    });
+    state.counters["allocs_per_start"] =
+        Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_StartStopRoutine)->ArgName("running")->Arg(0)->Arg(100)->Arg(10000);
 
@@ -371,23 +448,30 @@ void BM_CreateDestroyObjects(benchmark::State& state) {
     engine.RunFrames(kWarmupFrames, kFrame);
     std::vector<engine::SceneObject*> objects;
     objects.reserve(kObjects);
-    const std::uint64_t allocationsBefore = Allocations();
+    std::uint64_t creating = 0;
+    std::uint64_t firstFrame = 0;
+    std::uint64_t tearingDown = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kObjects; ++i) {
-            engine::SceneObject& object = engine::SceneObject::Create("Prop");
-            object.AddComponent<Ticker>();
-            objects.push_back(&object);
-        }
-        engine.Step(kFrame);
-        for (engine::SceneObject* object : objects)
-            engine::Destroy(object);
-        engine.Step(kFrame);
+        creating += CountAllocations([&] {
+            for (int i = 0; i < kObjects; ++i) {
+                engine::SceneObject& object = engine::SceneObject::Create("Prop");
+                object.AddComponent<Ticker>();
+                objects.push_back(&object);
+            }
+        });
+        firstFrame += CountAllocations([&] { engine.Step(kFrame); });
+        tearingDown += CountAllocations([&] {
+            for (engine::SceneObject* object : objects)
+                engine::Destroy(object);
+            engine.Step(kFrame);
+        });
         objects.clear();
     }
     const double made = static_cast<double>(state.iterations()) * kObjects;
     state.counters["per_object"] = Counter(made, Counter::kIsRate | Counter::kInvert);
-    state.counters["allocs_per_object"] =
-        Counter(static_cast<double>(Allocations() - allocationsBefore) / made);
+    state.counters["allocs_create"] = Counter(static_cast<double>(creating) / made);
+    state.counters["allocs_first_frame"] = Counter(static_cast<double>(firstFrame) / made);
+    state.counters["allocs_teardown"] = Counter(static_cast<double>(tearingDown) / made);
 }
 BENCHMARK(BM_CreateDestroyObjects);
 

@@ -101,8 +101,10 @@ void World::MoveToScene(SceneObject& object, Scene& scene) {
 
 // --- Objects -------------------------------------------------------------------
 
-SceneObject& World::CreateObject(std::string name) {
-    std::unique_ptr<SceneObject> object(new SceneObject(std::move(name), active_));
+SceneObject& World::CreateObject(std::string name) { return CreateObject(std::move(name), *active_); }
+
+SceneObject& World::CreateObject(std::string name, Scene& scene) {
+    std::unique_ptr<SceneObject> object(new SceneObject(std::move(name), &scene));
     SceneObject& ref = *object;
     ref.creationIndex_ = nextCreationIndex_++;
     ref.storageIndex_ = objects_.size();

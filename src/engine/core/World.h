@@ -47,6 +47,8 @@ public:
 
     // --- Objects ---
     SceneObject& CreateObject(std::string name);
+    // Makes a new root object in a given loaded scene.
+    SceneObject& CreateObject(std::string name, Scene& scene);
     // Marks an object (with its subtree) or a component for teardown at the end of the frame.
     void Destroy(Object* target);
     // Tears an object or a component down now.
@@ -71,6 +73,9 @@ public:
     // Runs the lifecycle steps (Awake, OnEnable) a tree built inside a BuildScope skipped, for
     // the parts of it that are active in the hierarchy.
     void FinishBuild(SceneObject& root);
+    // Recomputes "active in hierarchy" below `root` and runs the lifecycle steps that follow
+    // (none inside a BuildScope).
+    void RefreshActive(SceneObject& root);
 
     // Creates components without running lifecycle steps while a tree is being built; the
     // builder activates the finished tree. Loaders and Instantiate use it.
@@ -93,8 +98,6 @@ private:
     void OnAttached(Component& component);
     void ActivateComponent(Component& component);
     void DeactivateComponent(Component& component);
-    // Recomputes "active in hierarchy" below `root` and runs the lifecycle steps that follow.
-    void RefreshActive(SceneObject& root);
     void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const;
     void RunTeardownCallbacks(SceneObject& root);
     void FreeSubtree(SceneObject& root);

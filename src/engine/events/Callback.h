@@ -32,6 +32,12 @@ public:
         delegates_.insert(delegates_.end(), other.delegates_.begin(), other.delegates_.end());
         return *this;
     }
+    template <class F>
+        requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Callback> &&
+                 !std::is_same_v<std::decay_t<F>, Delegate<Args...>>)
+    Callback& operator+=(F function) {
+        return *this += Delegate<Args...>(std::move(function));
+    }
     Callback& operator-=(const Delegate<Args...>& d) {
         auto it = std::find(delegates_.rbegin(), delegates_.rend(), d);
         if (it != delegates_.rend()) delegates_.erase(std::next(it).base());

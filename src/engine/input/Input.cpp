@@ -7,7 +7,9 @@
 namespace engine {
 namespace {
 
-InputModule* Module() { return Engine::HasCurrent() ? Engine::Current().GetModule<InputModule>() : nullptr; }
+InputModule* Module() {
+    return Engine::HasCurrent() ? Engine::Current().GetModule<InputModule>() : nullptr;
+}
 
 }  // namespace
 
@@ -75,10 +77,13 @@ int Input::TouchCount() {
 }
 Touch Input::GetTouch(int index) {
     if (const InputModule* m = Module()) return m->GetTouch(index);
-    Log::Warning("Input: touch index " + std::to_string(index) + " is out of range; check TouchCount() first");
+    Log::Warning("Input: touch index " + std::to_string(index) +
+                 " is out of range; check TouchCount() first");
     return Touch{};
 }
 
-Gyroscope Input::Gyro() { return Gyroscope{}; }
+Gyroscope Input::Gyro() {
+    return Gyroscope{};
+}
 
 }  // namespace engine

@@ -77,7 +77,9 @@ struct InputEvent {
         return e;
     }
     // A finger touched the screen.
-    static InputEvent TouchBegin(int fingerId, Vector2 at) { return OfFinger(Kind::TouchBegin, fingerId, at); }
+    static InputEvent TouchBegin(int fingerId, Vector2 at) {
+        return OfFinger(Kind::TouchBegin, fingerId, at);
+    }
     // A finger moved to a new position.
     static InputEvent TouchMove(int fingerId, Vector2 at) { return OfFinger(Kind::TouchMove, fingerId, at); }
     // A finger left the screen.

@@ -13,7 +13,9 @@ namespace {
 constexpr double kMultiTapSeconds = 0.5;
 constexpr float kMultiTapPixels = 40.0f;
 
-bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool Contains(const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 bool IsTouchEvent(InputEvent::Kind kind) {
     return kind == InputEvent::Kind::TouchBegin || kind == InputEvent::Kind::TouchMove ||
@@ -26,7 +28,9 @@ bool HasEnded(const Touch& touch) {
 
 }  // namespace
 
-void InputModule::Push(const InputEvent& event) { pending_.push_back(event); }
+void InputModule::Push(const InputEvent& event) {
+    pending_.push_back(event);
+}
 
 void InputModule::OnInput() {
     const double now = Time::RealTimeExact();
@@ -35,7 +39,8 @@ void InputModule::OnInput() {
     batch.swap(pending_);
     std::vector<InputEvent> carry;
     std::vector<int> waiting;  // fingers with an event carried over; their later events wait too
-    for (const InputEvent& event : batch) Apply(event, now, carry, waiting);
+    for (const InputEvent& event : batch)
+        Apply(event, now, carry, waiting);
     // Anything pushed while the batch ran comes after the carried events.
     carry.insert(carry.end(), pending_.begin(), pending_.end());
     pending_ = std::move(carry);
@@ -83,7 +88,9 @@ void InputModule::Apply(const InputEvent& event, double now, std::vector<InputEv
             keyHeld_.reset(key);
             keyUp_.set(key);
             return;
-        case Kind::Text: text_ += event.text; return;
+        case Kind::Text:
+            text_ += event.text;
+            return;
         case Kind::MouseMove:
             mouseDelta_ += event.delta;
             mousePosition_ = event.position;
@@ -100,11 +107,20 @@ void InputModule::Apply(const InputEvent& event, double now, std::vector<InputEv
             (event.down ? buttonDown_ : buttonUp_).set(button);
             return;
         }
-        case Kind::GyroAttitude: attitude_ = event.attitude; return;
-        case Kind::GyroRate: rotationRate_ = event.vector; return;
-        case Kind::GyroGravity: gravity_ = event.vector; return;
-        case Kind::ReleaseAll: ReleaseAll(carry, waiting); return;
-        default: return;
+        case Kind::GyroAttitude:
+            attitude_ = event.attitude;
+            return;
+        case Kind::GyroRate:
+            rotationRate_ = event.vector;
+            return;
+        case Kind::GyroGravity:
+            gravity_ = event.vector;
+            return;
+        case Kind::ReleaseAll:
+            ReleaseAll(carry, waiting);
+            return;
+        default:
+            return;
     }
 }
 
@@ -144,14 +160,18 @@ bool InputModule::ApplyTouch(const InputEvent& event, double now) {
     touch.deltaPosition = touch.position - tracked->framePosition;
     tracked->lastChange = now;
     switch (event.kind) {
-        case Kind::TouchMove: touch.phase = TouchPhase::Moved; break;
+        case Kind::TouchMove:
+            touch.phase = TouchPhase::Moved;
+            break;
         case Kind::TouchEnd:
             touch.phase = TouchPhase::Ended;
             lastTapTime_ = now;
             lastTapPosition_ = touch.position;
             lastTapCount_ = touch.tapCount;
             break;
-        default: touch.phase = TouchPhase::Canceled; break;
+        default:
+            touch.phase = TouchPhase::Canceled;
+            break;
     }
     return true;
 }
@@ -162,7 +182,8 @@ void InputModule::ReleaseAll(std::vector<InputEvent>& carry, std::vector<int>& w
     buttonUp_ |= buttonHeld_;
     buttonHeld_.reset();
     // Fingers whose events wait for the next frame are let go of there, after those events.
-    for (int fingerId : waiting) carry.push_back(InputEvent::TouchCancel(fingerId));
+    for (int fingerId : waiting)
+        carry.push_back(InputEvent::TouchCancel(fingerId));
     for (TrackedTouch& t : touches_) {
         if (HasEnded(t.touch) || Contains(waiting, t.touch.fingerId)) continue;
         if (t.touch.phase == TouchPhase::Began) {
@@ -194,7 +215,8 @@ float InputModule::GetAxis(std::string_view name) const {
 
 Touch InputModule::GetTouch(int index) const {
     if (index < 0 || index >= TouchCount()) {
-        Log::Warning("Input: touch index " + std::to_string(index) + " is out of range; check TouchCount() first");
+        Log::Warning("Input: touch index " + std::to_string(index) +
+                     " is out of range; check TouchCount() first");
         return Touch{};
     }
     return touches_[static_cast<std::size_t>(index)].touch;

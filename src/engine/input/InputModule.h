@@ -10,6 +10,7 @@
 // frame it ends, after which it is gone. Push is for the main thread only.
 
 #include <bitset>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -76,8 +77,8 @@ public:
 private:
     struct TrackedTouch {
         Touch touch;
-        Vector2 framePosition;   // where it was when the frame began
-        double lastChange = 0;   // real time it last began or moved
+        Vector2 framePosition;  // where it was when the frame began
+        double lastChange = 0;  // real time it last began or moved
     };
     using KeyBits = std::bitset<kKeyCodeCount>;
     using ButtonBits = std::bitset<kMouseButtonCount>;
@@ -86,7 +87,8 @@ private:
     static bool TestButton(const ButtonBits& bits, int button);
     void BeginFrame(double now);
     // Applies one event; events that must wait for the next frame go to `carry`.
-    void Apply(const InputEvent& event, double now, std::vector<InputEvent>& carry, std::vector<int>& waiting);
+    void Apply(const InputEvent& event, double now, std::vector<InputEvent>& carry,
+               std::vector<int>& waiting);
     bool ApplyTouch(const InputEvent& event, double now);
     void ReleaseAll(std::vector<InputEvent>& carry, std::vector<int>& waiting);
     TrackedTouch* FindTouch(int fingerId);

@@ -30,6 +30,30 @@ namespace detail {
 template <class T>
 struct Registrar;
 
+}  // namespace detail
+
+// The asset type a field of type V refers to by path, or void.
+template <class V>
+struct AssetTypeOf {
+    static std::type_index Get() { return typeid(void); }
+};
+template <class T>
+struct AssetTypeOf<Ref<T>> {
+    static std::type_index Get() {
+        if constexpr (std::is_base_of_v<Asset, T>) {
+            return typeid(T);
+        } else {
+            return typeid(void);
+        }
+    }
+};
+template <class V>
+struct AssetTypeOf<std::vector<V>> {
+    static std::type_index Get() { return AssetTypeOf<V>::Get(); }
+};
+
+namespace detail {
+
 // Converts an operation's argument, allowing the usual numeric widening and narrowing.
 template <class V>
 bool ArgCast(const std::any& argument, V& out) {
@@ -107,6 +131,7 @@ public:
         FieldInfo field;
         field.name = std::move(name);
         field.typeName = FieldTraits<V>::Name();
+        field.assetType = AssetTypeOf<V>::Get();
         field.read = [member](void* self, const Json& value, ReadContext& context) {
             return FieldTraits<V>::Read(value, Self<C>(self)->*member, context);
         };

@@ -33,6 +33,9 @@ enum class TypeKind { Component, DataAsset, Record, Enum, Object };
 struct FieldInfo {
     std::string name;
     std::string typeName;  // for messages and the schema: "float", "list of Vector3", ...
+    // The asset type a field refers to by resource path (a Ref or a list of Refs to an asset
+    // type); void for other fields. Asynchronous loads decode those assets ahead.
+    std::type_index assetType = typeid(void);
     std::function<bool(void* self, const Json& value, ReadContext& context)> read;
     std::function<Json(const void* self)> write;
     std::function<void(void* target, const void* source, CloneContext& context)> copy;

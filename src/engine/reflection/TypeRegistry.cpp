@@ -17,7 +17,18 @@ std::map<std::string, TypeInfo*, std::less<>>& Types() {
     return types;
 }
 
+std::map<std::type_index, TypeInfo*>& ByCppType() {
+    static std::map<std::type_index, TypeInfo*> types;
+    return types;
+}
+
 }  // namespace
+
+const TypeInfo* TypeRegistry::FindByCppType(std::type_index type) {
+    auto& types = ByCppType();
+    auto it = types.find(type);
+    return it == types.end() ? nullptr : it->second;
+}
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) {
     auto& types = Types();
@@ -38,6 +49,7 @@ void TypeRegistry::Add(TypeInfo& info) {
         std::abort();
     }
     info.registered_ = true;
+    ByCppType()[info.cppType_] = &info;
 }
 
 std::string_view TypeInfo::ShortName() const {

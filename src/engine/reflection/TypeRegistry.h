@@ -4,6 +4,7 @@
 // block that registers a type.
 
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/reflection/TypeInfo.h"
@@ -38,6 +39,8 @@ public:
     static const TypeInfo* Find(std::string_view name);
     // Every registered type, sorted by name.
     static std::vector<const TypeInfo*> All();
+    // The registered type of a C++ type; null when it was not registered.
+    static const TypeInfo* FindByCppType(std::type_index type);
     // Adds a filled-in entry; a second type with the same name is a build mistake and aborts.
     static void Add(TypeInfo& info);
 };

@@ -1,9 +1,9 @@
 #include "engine/settings/SettingsFile.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 
 #include "engine/reflection/Json.h"
@@ -29,14 +29,19 @@ std::string JsonString(std::string_view text) {
     return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The shortest decimal that reads back as exactly this float, as JSON number text.
+// Decimal text that reads back as exactly this float, as JSON number text. The reader goes
+// through a double, so the shortest float digits can round twice and land on a neighbour
+// (7.038531e-26 does); those floats are written with the digits of their exact double.
 std::string FloatText(float value) {
     char digits[64];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    if (ec != std::errc{}) return "0.0";
-    // Printed through a double so the text always reads as a JSON number with a fraction or exponent.
-    const double asDouble = std::strtod(std::string(digits, end).c_str(), nullptr);
-    return Json(asDouble).dump();
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    double shortest = 0;
+    const auto read = std::from_chars(digits, written.ptr, shortest);  // unlike strtod, not locale-bound
+    const bool readsBack =
+        written.ec == std::errc{} && read.ec == std::errc{} &&
+        std::bit_cast<std::uint32_t>(static_cast<float>(shortest)) == std::bit_cast<std::uint32_t>(value);
+    // Printed as a double so the text always has a fraction or an exponent.
+    return Json(readsBack ? shortest : static_cast<double>(value)).dump();
 }
 
 bool ReadInt(const Json& value, int& out) {

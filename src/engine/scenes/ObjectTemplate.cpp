@@ -1,0 +1,155 @@
+#include "engine/scenes/ObjectTemplate.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/assets/ResourceStore.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/reflection/FieldTraits.h"
+#include "engine/reflection/TypeRegistry.h"
+#include "engine/scenes/ContentBuilder.h"
+
+namespace engine {
+namespace {
+
+// Content files are small; anything larger than this is refused rather than parsed.
+constexpr std::uintmax_t kMaxJsonBytes = 64u * 1024u * 1024u;
+
+struct ParsedJson {
+    Json document;
+    std::string file;
+};
+
+}  // namespace
+
+bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error) {
+    const std::string name = file.filename().string();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        error = name + ": the file cannot be read";
+        return false;
+    }
+    if (size > kMaxJsonBytes) {
+        error = name + ": the file is larger than 64 MiB";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = name + ": the file cannot be opened";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        document = Json::parse(text.str());
+    } catch (const Json::exception& e) {
+        error = name + ": /: JSON syntax error: " + e.what();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+AssetPayload ReadJsonFile(const std::filesystem::path& file, std::string& error) {
+    auto parsed = std::make_shared<ParsedJson>();
+    parsed->file = file.filename().string();
+    if (!ReadJsonDocument(file, parsed->document, error)) return nullptr;
+    return parsed;
+}
+
+}  // namespace
+
+std::string ObjectTemplate::RootName() const {
+    if (root_.is_object() && root_.contains("name") && root_["name"].is_string()) return root_["name"].get<std::string>();
+    return "New Object";
+}
+
+SceneObject* Instantiate(const ObjectTemplate& original, Transform* parent) {
+    World& world = World::Current();
+    std::string error;
+    ContentBuilder builder(Resources::Current());
+    Scene& scene = parent != nullptr && parent->GetSceneObject().GetScene() != nullptr ? *parent->GetSceneObject().GetScene()
+                                                                                       : world.ActiveScene();
+    SceneObject* root = builder.BuildTemplate(original, scene, parent, error);
+    if (root == nullptr) {
+        Log::Error(error);
+        return nullptr;
+    }
+    world.RefreshActive(*root);
+    world.FinishBuild(*root);
+    return root;
+}
+
+std::unique_ptr<DataAsset> ReadDataAsset(const Json& document, const std::string& file, ResourceStore* store,
+                                         std::string& error) {
+    ReadContext context(file);
+    if (!document.is_object() || !document.contains("type") || !document["type"].is_string()) {
+        context.Fail("a data asset is { \"type\": \"Qualified.Name\", field: value, ... }");
+        error = context.Error();
+        return nullptr;
+    }
+    const std::string typeName = document["type"].get<std::string>();
+    const TypeInfo* type = TypeRegistry::Find(typeName);
+    if (type == nullptr || type->Kind() != TypeKind::DataAsset || !type->IsCreatable()) {
+        ReadContext::Scope scope(context, "type");
+        context.Fail(type == nullptr ? "unknown type \"" + typeName + "\""
+                                     : "\"" + typeName + "\" is not a data asset type");
+        error = context.Error();
+        return nullptr;
+    }
+    std::unique_ptr<Asset> made = type->CreateAsset();
+    std::unique_ptr<DataAsset> asset(static_cast<DataAsset*>(made.release()));
+    context.findObject = [](std::string_view) -> SceneObject* { return nullptr; };
+    context.loadAsset = [store](std::string_view path, std::type_index t) -> Asset* {
+        return store != nullptr ? store->Load(path, t) : nullptr;
+    };
+    for (const auto& [key, value] : document.items()) {
+        if (key == "type") continue;
+        ReadContext::Scope scope(context, key);
+        const FieldInfo* field = type->FindField(key);
+        if (field == nullptr) {
+            context.Fail("unknown field \"" + key + "\" of " + typeName);
+            error = context.Error();
+            return nullptr;
+        }
+        if (!field->read(static_cast<Object*>(asset.get()), value, context)) {
+            error = context.Error();
+            return nullptr;
+        }
+    }
+    return asset;
+}
+
+namespace {
+
+const std::size_t kTemplateKind = ResourceStore::RegisterKind(AssetKind{
+    "object template",
+    {".prefab.json"},
+    [](std::type_index type) { return type == typeid(ObjectTemplate) || type == typeid(Asset); },
+    ReadJsonFile,
+    [](const AssetPayload& payload, std::string&) -> std::unique_ptr<Asset> {
+        auto parsed = std::static_pointer_cast<ParsedJson>(payload);
+        return std::make_unique<ObjectTemplate>(parsed->document, parsed->file);
+    },
+});
+
+const std::size_t kDataAssetKind = ResourceStore::RegisterKind(AssetKind{
+    "data asset",
+    {".asset.json"},
+    [](std::type_index type) {
+        if (type == typeid(DataAsset) || type == typeid(Asset)) return true;
+        const TypeInfo* info = TypeRegistry::FindByCppType(type);
+        return info != nullptr && info->Kind() == TypeKind::DataAsset;
+    },
+    ReadJsonFile,
+    [](const AssetPayload& payload, std::string& error) -> std::unique_ptr<Asset> {
+        auto parsed = std::static_pointer_cast<ParsedJson>(payload);
+        return ReadDataAsset(parsed->document, parsed->file, Resources::Current(), error);
+    },
+});
+
+}  // namespace
+}  // namespace engine

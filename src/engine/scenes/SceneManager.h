@@ -1,0 +1,89 @@
+#pragma once
+// Scenes by name from "Scenes/" in the resource store ("Scenes/Forest.scene.json").
+//
+// Loads take effect in step 3 of a later frame: a synchronous load in the next
+// frame, an asynchronous one once its file is read and decoded on a worker thread
+// (never before the next frame). A single-mode load replaces every loaded scene
+// except the persistent objects; an additive one adds a scene. A load that fails
+// (no such scene, a mistake in the file) is logged and leaves the loaded scenes as
+// they were; its operation still completes, so nobody waits forever.
+
+#include <deque>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Engine.h"
+#include "engine/assets/ResourceStore.h"
+#include "engine/core/Scene.h"
+#include "engine/events/Callback.h"
+#include "engine/reflection/Json.h"
+#include "engine/routines/AsyncOperation.h"
+
+namespace engine {
+
+enum class LoadSceneMode { Single, Additive };
+
+class SceneManager final : public EngineModule {
+public:
+    SceneManager() = default;
+    ~SceneManager() override;
+
+    // The running engine's scene manager; null when none is installed.
+    static SceneManager* Current();
+
+    // Loads a scene by name in the next frame.
+    void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    // Loads a scene by name, reading and decoding it off the main thread.
+    AsyncOperation LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    // Unloads a loaded scene in the next frame; its objects are destroyed then.
+    AsyncOperation UnloadSceneAsync(Scene& scene);
+    AsyncOperation UnloadSceneAsync(std::string_view name);
+
+    // The scene new objects go to.
+    Scene& GetActiveScene() const;
+    // Makes a loaded scene the active one; false (with a warning) otherwise.
+    bool SetActiveScene(Scene& scene);
+    // A loaded scene by name; null when none is loaded by that name.
+    Scene* GetSceneByName(std::string_view name) const;
+    // Number of loaded scenes (the persistent one not counted).
+    int SceneCount() const;
+    // Whether "Scenes/<name>" exists in the store.
+    bool SceneExists(std::string_view name) const;
+
+    // Told after a scene has loaded and its objects have run Awake and OnEnable.
+    Callback<Scene&, LoadSceneMode> sceneLoaded;
+    // Told after a scene has been unloaded.
+    Callback<const std::string&> sceneUnloaded;
+
+    void OnSceneLoads() override;
+
+private:
+    struct Parsed {
+        Json document;
+        std::string error;
+        PreloadedAssets assets;
+    };
+    struct Request {
+        enum class Kind { Load, Unload } kind = Kind::Load;
+        std::string name;
+        LoadSceneMode mode = LoadSceneMode::Single;
+        bool async = false;
+        std::int64_t frame = 0;
+        AsyncOperation operation;
+        std::future<Parsed> parsed;
+        Scene* scene = nullptr;  // for unloads
+        int sceneHandle = 0;
+    };
+
+    ResourceStore* Store() const;
+    std::filesystem::path SceneFile(std::string_view name) const;
+    void Perform(Request& request);
+    void Load(Request& request, Parsed parsed);
+    static Parsed Parse(const std::filesystem::path& file, const ResourceStore* store, bool decodeAssets);
+
+    std::deque<Request> requests_;
+};
+
+}  // namespace engine

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/assets/ResourceStore.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/World.h"
+#include "engine/reflection/Registration.h"
+#include "engine/scenes/ObjectTemplate.h"
+#include "engine/scenes/SceneManager.h"
+#include "engine/time/Time.h"
+#include "support/EngineFixture.h"
+#include "support/TempContent.h"
+
+using engine::LoadSceneMode;
+using engine::SceneObject;
+using testing::HasSubstr;
+using testsupport::Recorder;
+
+namespace scenetest {
+
+enum class Mood { Calm, Happy, Grumpy };
+
+REGISTER_ENUM(Mood, "Tests.Mood") {
+    type.Value("Calm", Mood::Calm).Value("Happy", Mood::Happy).Value("Grumpy", Mood::Grumpy);
+}
+
+struct Waypoint {
+    REFLECTED_TYPE(Waypoint);
+
+public:
+    engine::Vector3 position;
+    float wait = 1.0f;
+    engine::Ref<SceneObject> lookAt;
+};
+
+REGISTER_RECORD(Waypoint, "Tests.Wiring.Waypoint") {
+    type.Field("position", &Waypoint::position).Field("wait", &Waypoint::wait).Field("lookAt", &Waypoint::lookAt);
+}
+
+class Wiring : public engine::Component {
+    REFLECTED_TYPE(Wiring);
+
+public:
+    engine::Ref<Recorder> recorder;
+    engine::Ref<engine::Transform> anchor;
+    std::vector<int> numbers;
+    std::vector<Waypoint> route;
+    engine::Color tint = engine::Color::White;
+    engine::Vector3 offset;
+    Mood mood = Mood::Calm;
+    float speed = 2.5f;
+    bool loud = false;
+    engine::EventHook<> onStart;
+    engine::Ref<engine::TextAsset> notes;
+
+    void Start() override { onStart.Invoke(); }
+};
+
+REGISTER_COMPONENT(Wiring, "Tests.Wiring") {
+    type.Field("recorder", &Wiring::recorder)
+        .Field("anchor", &Wiring::anchor)
+        .Field("numbers", &Wiring::numbers)
+        .Field("route", &Wiring::route)
+        .Field("tint", &Wiring::tint)
+        .Field("offset", &Wiring::offset)
+        .Field("mood", &Wiring::mood)
+        .Field("speed", &Wiring::speed)
+        .Field("loud", &Wiring::loud)
+        .Field("onStart", &Wiring::onStart)
+        .Field("notes", &Wiring::notes);
+}
+
+class SceneLoadingTest : public testsupport::EngineTest {
+protected:
+    SceneLoadingTest() {
+        engine.AddModule<engine::ResourcesModule>(content.Root());
+        manager = &engine.AddModule<engine::SceneManager>();
+        manager->sceneLoaded += [this](engine::Scene& scene, LoadSceneMode mode) {
+            loaded.push_back(scene.Name() + (mode == LoadSceneMode::Single ? " single" : " additive"));
+        };
+    }
+
+    void Scene(const std::string& name, const std::string& json) { content.Write("Scenes/" + name + ".scene.json", json); }
+
+    testsupport::TempContent content;
+    engine::SceneManager* manager = nullptr;
+    std::vector<std::string> loaded;
+};
+
+TEST_F(SceneLoadingTest, ReadsObjectsFieldsReferencesAndHooks) {
+    content.Write("Notes/Intro.txt", "Once upon a time");
+    Scene("Forest", R"({ "objects": [
+      { "id": "bear", "name": "Bear", "layer": 3,
+        "transform": { "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2] },
+        "components": [ { "type": "Tests.Recorder", "label": "bear" } ],
+        "children": [ { "id": "head", "name": "Head", "active": false } ] },
+      { "id": "wiring", "name": "Wiring", "components": [
+        { "type": "Tests.Wiring", "recorder": "#bear", "anchor": "#head/Transform",
+          "numbers": [1, 2, 3], "tint": "#FF000080", "offset": [0, 1, 0], "mood": "Grumpy", "loud": true,
+          "route": [ { "position": [5, 0, 0], "lookAt": "#head" }, { "wait": 0.5 } ],
+          "notes": "Notes/Intro",
+          "onStart": [ { "call": "#bear/Tests.Recorder.SetValue", "arg": 7 } ] } ] }
+    ] })");
+    manager->LoadScene("Forest");
+    Step();
+    ASSERT_THAT(loaded, testing::ElementsAre("Forest single")) << log.Entries().back().message;
+    SceneObject* bear = SceneObject::Find("Bear");
+    ASSERT_NE(bear, nullptr);
+    EXPECT_EQ(bear->Layer(), 3);
+    EXPECT_EQ(bear->GetTransform().LocalPosition(), engine::Vector3(1, 2, 3));
+    EXPECT_EQ(bear->GetTransform().LocalScale(), engine::Vector3(2, 2, 2));
+    EXPECT_EQ(bear->GetTransform().Forward(), engine::Vector3::Right);
+    EXPECT_EQ(manager->GetActiveScene().Name(), "Forest");
+    EXPECT_EQ(bear->GetScene(), &manager->GetActiveScene());
+
+    auto* wiring = SceneObject::Find("Wiring")->GetComponent<Wiring>();
+    ASSERT_NE(wiring, nullptr);
+    EXPECT_EQ(wiring->recorder.Get(), bear->GetComponent<Recorder>());
+    EXPECT_EQ(wiring->anchor->Name(), "Head");
+    EXPECT_FALSE(wiring->anchor->GetSceneObject().ActiveSelf());
+    EXPECT_EQ(wiring->numbers, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(wiring->tint, engine::Color(1, 0, 0, 128.0f / 255.0f));
+    EXPECT_EQ(wiring->mood, Mood::Grumpy);
+    EXPECT_TRUE(wiring->loud);
+    EXPECT_FLOAT_EQ(wiring->speed, 2.5f) << "fields left out keep the code default";
+    ASSERT_EQ(wiring->route.size(), 2u);
+    EXPECT_EQ(wiring->route[0].lookAt->Name(), "Head");
+    EXPECT_FLOAT_EQ(wiring->route[1].wait, 0.5f);
+    ASSERT_TRUE(wiring->notes);
+    EXPECT_EQ(wiring->notes->Text(), "Once upon a time");
+    Step();
+    EXPECT_EQ(bear->GetComponent<Recorder>()->lastValue, 7) << "the hook ran in Start";
+}
+
+TEST_F(SceneLoadingTest, MistakesFailTheLoadWithOneMessageAndKeepThePreviousScene) {
+    Scene("Good", R"({ "objects": [ { "name": "Keeper", "components": [ { "type": "Tests.Recorder" } ] } ] })");
+    manager->LoadScene("Good");
+    Step();
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {R"({ "objects": [ { "name": "A", "components": [ { "type": "Tests.Nope" } ] } ] })",
+         "Bad.scene.json: /objects/0/components/0/type: unknown type \"Tests.Nope\""},
+        {R"({ "objects": [ { "components": [ { "type": "Tests.Recorder", "colour": 1 } ] } ] })",
+         "/objects/0/components/0/colour: unknown field \"colour\" of Tests.Recorder"},
+        {R"({ "objects": [ { "components": [ { "type": "Tests.Recorder", "lastValue": "nine" } ] } ] })",
+         "/objects/0/components/0/lastValue: expected a whole number, got the string \"nine\""},
+        {R"({ "objects": [ { "components": [ { "type": "Tests.Recorder", "target": "#ghost" } ] } ] })",
+         "/objects/0/components/0/target: dangling reference \"#ghost\""},
+        {R"({ "objects": [ { "id": "a", "components": [ { "type": "Tests.Wiring", "onStart": [ { "call": "#a/Tests.Wiring.Fly" } ] } ] } ] })",
+         "/objects/0/components/0/onStart/0/call: unknown operation \"Fly\" of Tests.Wiring"},
+        {R"({ "objects": [ { "name": "A", )", "Bad.scene.json: /: JSON syntax error"},
+        {R"({ "objects": [ { "name": "A", "colour": "red" } ] })", "/objects/0/colour: unknown key \"colour\""},
+        {R"({ "objects": [ { "id": "x" }, { "id": "x" } ] })", "/objects/1/id: the id \"x\" is used twice"},
+        {R"({ "objects": [ { "components": [ { "type": "Tests.Wiring", "mood": "Sleepy" } ] } ] })",
+         "\"Sleepy\" is not a value of Tests.Mood (Calm, Happy, Grumpy)"},
+        {R"({ "objects": [ { "components": [ { "type": "Tests.Wiring", "notes": "Notes/Missing" } ] } ] })",
+         "/objects/0/components/0/notes: no asset path of the wanted kind at \"Notes/Missing\""},
+        {R"({ "objects": [ { "components": [ { "type": "Transform" } ] } ] })", "set it with \"transform\""},
+        {R"({ "objects": [ { "template": "Prefabs/Nothing" } ] })", "/objects/0/template: no template at \"Prefabs/Nothing\""},
+        {R"({ "scene": [] })", "a scene file is { \"objects\": [ ... ] }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        Scene("Bad", c.json);
+        log.Clear();
+        loaded.clear();
+        manager->LoadScene("Bad");
+        Step();
+        EXPECT_TRUE(loaded.empty());
+        ASSERT_EQ(log.CountLevel(engine::LogLevel::Error), 1);
+        EXPECT_THAT(log.Entries().back().message, HasSubstr(c.message));
+        EXPECT_THAT(log.Entries().back().message, HasSubstr("Scene 'Bad' couldn't be loaded"));
+        EXPECT_NE(SceneObject::Find("Keeper"), nullptr) << "the previous scene stays";
+        EXPECT_EQ(manager->SceneCount(), 1);
+        EXPECT_EQ(engine::FindObjectsOfType<Recorder>().size(), 1u) << "nothing of the failed file is left";
+    }
+    EXPECT_TRUE(journal.entries.size() > 0);
+}
+
+TEST_F(SceneLoadingTest, MissingSceneIsAnErrorAndItsOperationStillCompletes) {
+    engine::AsyncOperation op = manager->LoadSceneAsync("Nowhere");
+    Step();
+    EXPECT_TRUE(op.IsDone());
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Scene 'Nowhere' couldn't be loaded"), 1);
+}
+
+TEST_F(SceneLoadingTest, SingleLoadsReplaceScenesButKeepPersistentObjects) {
+    Scene("One", R"({ "objects": [ { "name": "FromOne", "components": [ { "type": "Tests.Recorder", "label": "one" } ] } ] })");
+    Scene("Two", R"({ "objects": [ { "name": "FromTwo", "components": [ { "type": "Tests.Recorder", "label": "two" } ] } ] })");
+    Scene("Extra", R"({ "objects": [ { "name": "FromExtra" } ] })");
+    manager->LoadScene("One");
+    Step();
+    SceneObject& keeper = SceneObject::Create("Keeper");
+    engine::DontDestroyOnLoad(keeper);
+    manager->LoadScene("Extra", LoadSceneMode::Additive);
+    Step();
+    EXPECT_EQ(manager->SceneCount(), 2);
+    EXPECT_EQ(manager->GetActiveScene().Name(), "One") << "an additive load leaves the active scene";
+    EXPECT_EQ(SceneObject::Find("FromExtra")->GetScene()->Name(), "Extra");
+    journal.Clear();
+    manager->LoadScene("Two");
+    Step();
+    EXPECT_EQ(SceneObject::Find("FromOne"), nullptr);
+    EXPECT_EQ(SceneObject::Find("FromExtra"), nullptr);
+    EXPECT_NE(SceneObject::Find("FromTwo"), nullptr);
+    EXPECT_NE(SceneObject::Find("Keeper"), nullptr);
+    EXPECT_EQ(manager->SceneCount(), 1);
+    EXPECT_THAT(loaded, testing::ElementsAre("One single", "Extra additive", "Two single"));
+    // The old scene is torn down before the new one wakes up.
+    EXPECT_THAT(journal.entries, testing::ElementsAre("one.OnDisable", "one.OnDestroy", "two.Awake", "two.OnEnable",
+                                                      "two.Start", "two.Update", "two.LateUpdate"));
+}
+
+engine::Routine LoadAndMark(engine::SceneManager* manager, std::int64_t* doneFrame, bool* sawObject) {
+    co_await manager->LoadSceneAsync("Async", LoadSceneMode::Additive);
+    *doneFrame = engine::Time::FrameCount();
+    *sawObject = SceneObject::Find("FromAsync") != nullptr;
+}
+
+TEST_F(SceneLoadingTest, AsynchronousLoadCompletesInALaterFrameAndCanBeAwaited) {
+    Scene("Async", R"({ "objects": [ { "name": "FromAsync" } ] })");
+    std::int64_t doneFrame = -1;
+    bool sawObject = false;
+    auto& host = SceneObject::Create("Host").AddComponent<Recorder>();
+    host.StartRoutine(LoadAndMark(manager, &doneFrame, &sawObject));
+    EXPECT_EQ(SceneObject::Find("FromAsync"), nullptr) << "never in the frame it was asked for";
+    for (int i = 0; i < 600 && doneFrame < 0; ++i) {
+        Step();
+        if (doneFrame < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let the worker read
+    }
+    EXPECT_GE(doneFrame, 1);
+    EXPECT_TRUE(sawObject);
+    EXPECT_THAT(loaded, testing::ElementsAre("Async additive"));
+}
+
+TEST_F(SceneLoadingTest, UnloadDestroysTheScenesObjects) {
+    Scene("Extra", R"({ "objects": [ { "name": "FromExtra", "components": [ { "type": "Tests.Recorder", "label": "x" } ] } ] })");
+    manager->LoadScene("Extra", LoadSceneMode::Additive);
+    Step();
+    engine::Ref<SceneObject> object(SceneObject::Find("FromExtra"));
+    engine::AsyncOperation op = manager->UnloadSceneAsync("Extra");
+    EXPECT_TRUE(object);
+    Step();
+    EXPECT_TRUE(op.IsDone());
+    EXPECT_FALSE(object);
+    EXPECT_EQ(manager->GetSceneByName("Extra"), nullptr);
+}
+
+TEST_F(SceneLoadingTest, TemplatesAreCopiedWithOverridesAndTheirOwnIds) {
+    content.Write("Prefabs/Button.prefab.json", R"({ "id": "root", "name": "Button",
+      "components": [ { "type": "Tests.Recorder", "label": "button", "target": "#label" } ],
+      "children": [ { "id": "label", "name": "Label", "components": [ { "type": "Tests.Recorder", "label": "label" } ] } ] })");
+    Scene("Menu", R"({ "objects": [
+      { "id": "other", "name": "Other" },
+      { "template": "Prefabs/Button", "id": "next", "name": "Next", "transform": { "position": [0, 1, 0] },
+        "overrides": [ { "path": "Label", "type": "Tests.Recorder", "lastValue": 5, "target": "#other" } ] },
+      { "template": "Prefabs/Button" },
+      { "name": "Pointer", "components": [ { "type": "Tests.Recorder", "target": "#next" } ] }
+    ] })");
+    manager->LoadScene("Menu");
+    Step();
+    SceneObject* next = SceneObject::Find("Next");
+    ASSERT_NE(next, nullptr) << (log.Entries().empty() ? "" : log.Entries().back().message);
+    EXPECT_EQ(next->GetTransform().Position(), engine::Vector3(0, 1, 0));
+    SceneObject& label = next->GetTransform().Find("Label")->GetSceneObject();
+    EXPECT_EQ(next->GetComponent<Recorder>()->target.Get(), &label) << "a template's ids stay inside its copy";
+    EXPECT_EQ(label.GetComponent<Recorder>()->lastValue, 5);
+    EXPECT_EQ(label.GetComponent<Recorder>()->target.Get(), SceneObject::Find("Other"));
+    EXPECT_NE(SceneObject::Find("Button"), nullptr) << "an instance without a name keeps the template's";
+    EXPECT_EQ(SceneObject::Find("Pointer")->GetComponent<Recorder>()->target.Get(), next);
+}
+
+TEST_F(SceneLoadingTest, TemplatesCopiedInCodeWakeUpAndFailCleanly) {
+    content.Write("Prefabs/Thing.prefab.json", R"({ "name": "Thing", "components": [ { "type": "Tests.Recorder", "label": "t" } ] })");
+    content.Write("Prefabs/Broken.prefab.json", R"({ "name": "Broken", "components": [ { "type": "Tests.Recorder", "speed": 1 } ] })");
+    content.Write("Prefabs/Loop.prefab.json", R"({ "name": "Loop", "children": [ { "template": "Prefabs/Loop" } ] })");
+    auto* store = engine::Resources::Current();
+    auto* thing = store->Load<engine::ObjectTemplate>("Prefabs/Thing");
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(store->Load<engine::ObjectTemplate>("Prefabs/Thing"), thing) << "cached";
+    SceneObject* copy = engine::Instantiate(*thing);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Name(), "Thing");
+    EXPECT_THAT(journal.entries, testing::ElementsAre("t.Awake", "t.OnEnable"));
+    const std::size_t before = engine::World::Current().Objects().size();
+    EXPECT_EQ(engine::Instantiate(*store->Load<engine::ObjectTemplate>("Prefabs/Broken")), nullptr);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Broken.prefab.json: /components/0/speed: unknown field"), 1);
+    EXPECT_EQ(engine::Instantiate(*store->Load<engine::ObjectTemplate>("Prefabs/Loop")), nullptr);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "contains itself"), 1);
+    EXPECT_EQ(engine::World::Current().Objects().size(), before);
+}
+
+// --- Resource store ---
+
+TEST_F(SceneLoadingTest, StoreFindsAssetsByKindAndConfinesPaths) {
+    content.Write("Texts/Table.csv", "key,English\n");
+    content.Write("Texts/Table.prefab.json", R"({ "name": "T" })");
+    auto* store = engine::Resources::Current();
+    EXPECT_NE(store->Load<engine::TextAsset>("Texts/Table"), nullptr);
+    EXPECT_NE(store->Load<engine::ObjectTemplate>("Texts/Table"), nullptr) << "the kind asked for picks the file";
+    EXPECT_EQ(store->Load<engine::TextAsset>("Texts/Missing"), nullptr);
+    EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning), 0) << "a missing file is simply absent";
+
+    // A file just outside the content folder, for hostile paths to aim at.
+    const auto outside = content.Root().parent_path() / (content.Root().filename().string() + "-secret.txt");
+    std::ofstream(outside) << "secret";
+    std::filesystem::create_directories(content.Root() / "Links");
+    std::filesystem::create_symlink(outside, content.Root() / "Links" / "Secret.txt");
+    const std::string sibling = "../" + content.Root().filename().string() + "-secret";
+    const std::vector<std::string> hostile = {
+        sibling, "Audio/../../" + content.Root().filename().string() + "-secret", outside.string().substr(0, outside.string().size() - 4),
+        "C:/Windows/win", "Audio\\..\\x", std::string("Audio/Menu\0_Italian", 17), "Audio/Menu\n", "", "Links/Secret"};
+    for (const std::string& path : hostile) {
+        SCOPED_TRACE(path);
+        log.Clear();
+        EXPECT_EQ(store->Load<engine::TextAsset>(path), nullptr);
+        EXPECT_EQ(log.Count(engine::LogLevel::Warning, "is refused"), 1);
+    }
+    std::filesystem::remove(outside);
+}
+
+TEST_F(SceneLoadingTest, DataAssetsAreReadThroughTheRegistry) {
+    class Palette;
+    content.Write("Data/Broken.asset.json", R"({ "type": "Tests.Recorder" })");
+    auto* store = engine::Resources::Current();
+    EXPECT_EQ(store->Load<engine::DataAsset>("Data/Broken"), nullptr);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "is not a data asset type"), 1);
+}
+
+}  // namespace scenetest
