@@ -41,11 +41,13 @@ RoutineHandle Component::StartRoutine(Routine routine) {
                    this);
         return {};
     }
-    // Forget the handles of routines that have ended, so the list stays as long as the live ones.
-    if (routines_.size() >= 8) {
+    // Forget the handles of routines that have ended. Pruning when the list has doubled since
+    // the last time keeps starting a routine cheap however many this component runs.
+    if (routines_.size() >= prunePoint_) {
         routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
                                        [](const RoutineHandle& h) { return !h.IsRunning(); }),
                         routines_.end());
+        prunePoint_ = std::max<std::size_t>(8, routines_.size() * 2);
     }
     RoutineHandle handle = Engine::Current().Routines().Start(std::move(routine), this);
     if (handle.IsRunning()) routines_.push_back(handle);

@@ -104,6 +104,7 @@ private:
     SceneObject* owner_ = nullptr;
     const TypeInfo* type_ = nullptr;
     std::vector<RoutineHandle> routines_;
+    std::size_t prunePoint_ = 8;  // prune ended handles when the list grows past this
     std::uint64_t creationIndex_ = 0;
     std::uint32_t updateSlot_ = 0;      // 1-based index in the update list, 0 when not listed
     std::uint32_t lateUpdateSlot_ = 0;  // likewise for LateUpdate

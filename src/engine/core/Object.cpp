@@ -19,11 +19,6 @@ Object::Object() : handle_(ObjectTable::Add(this)) {}
 
 Object::~Object() { ObjectTable::Remove(handle_); }
 
-std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
-    static std::vector<Slot> slots(1);  // slot 0 stays empty: the null handle
-    return slots;
-}
-
 ObjectHandle ObjectTable::Add(Object* object) {
     auto& slots = Slots();
     FreeList& list = Free();

@@ -40,8 +40,8 @@ class ObjectTable {
 public:
     // The object a handle points at, or null once it has been freed.
     static Object* Resolve(ObjectHandle handle) {
-        if (handle.index == 0 || handle.index >= Slots().size()) return nullptr;
-        const Slot& slot = Slots()[handle.index];
+        if (handle.index == 0 || handle.index >= slots_.size()) return nullptr;
+        const Slot& slot = slots_[handle.index];
         return slot.generation == handle.generation ? slot.object : nullptr;
     }
     // Number of live objects; tests use it to check that nothing leaks.
@@ -55,7 +55,12 @@ private:
     };
     static ObjectHandle Add(Object* object);
     static void Remove(ObjectHandle handle);
-    static std::vector<Slot>& Slots();
+    static std::vector<Slot>& Slots() { return slots_; }
+    static std::vector<Slot> slots_;
 };
+
+// Slot 0 stays empty: the null handle. No object is made during static initialisation, so
+// the table is ready before the first one.
+inline std::vector<ObjectTable::Slot> ObjectTable::slots_ = std::vector<ObjectTable::Slot>(1);
 
 }  // namespace engine

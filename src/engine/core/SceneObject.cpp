@@ -39,6 +39,13 @@ const SceneObject* SceneObject::ParentObject() const {
     return parent != nullptr ? &parent->GetSceneObject() : nullptr;
 }
 
+SceneObject* SceneObject::FindByContentId(std::string_view id) {
+    for (SceneObject* object : World::Current().Objects()) {
+        if (object->ActiveInHierarchy() && object->contentId_ == id) return object;
+    }
+    return nullptr;
+}
+
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;

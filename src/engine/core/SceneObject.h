@@ -40,6 +40,11 @@ public:
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     std::string DisplayName() const override { return name_; }
+    // The id the object carries in the content file it came from ("#next"), or empty.
+    const std::string& ContentId() const { return contentId_; }
+    void SetContentId(std::string id) { contentId_ = std::move(id); }
+    // The first active object with this content id, in creation order; null when none has it.
+    static SceneObject* FindByContentId(std::string_view id);
 
     Transform& GetTransform() const { return *transform_; }
 
@@ -114,6 +119,7 @@ private:
     const SceneObject* ParentObject() const;
 
     std::string name_;
+    std::string contentId_;
     Scene* scene_ = nullptr;  // meaningful for roots; children report their root's
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;

@@ -193,6 +193,7 @@ SceneObject* World::Instantiate(const SceneObject& original, Transform* parent) 
                 SceneObject& copy = world.CreateObject(source.Name());
                 copy.activeSelf_ = source.activeSelf_;
                 copy.layer_ = source.layer_;
+                copy.contentId_ = source.contentId_;
                 context.Map(&source, &copy);
                 context.Map(&source.GetTransform(), &copy.GetTransform());
                 Transform& t = copy.GetTransform();
@@ -436,6 +437,7 @@ void World::FreeSubtree(SceneObject& root) {
         object->transform_->parent_ = nullptr;
     }
     for (SceneObject* object : subtree) objects_[object->storageIndex_].reset();
+    objectsFreed_ = true;
 }
 
 void World::TearDown(Component& component) {
@@ -470,14 +472,15 @@ void World::Unlist(Component& component) {
 }
 
 void World::Compact() {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        if (!objects_[i]) continue;
-        objects_[i]->storageIndex_ = kept;
-        if (kept != i) objects_[kept] = std::move(objects_[i]);
-        ++kept;
-    }
-    if (kept != objects_.size()) {
+    if (objectsFreed_) {
+        objectsFreed_ = false;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            if (!objects_[i]) continue;
+            objects_[i]->storageIndex_ = kept;
+            if (kept != i) objects_[kept] = std::move(objects_[i]);
+            ++kept;
+        }
         objects_.resize(kept);
         order_.clear();
         for (const auto& object : objects_) order_.push_back(object.get());

@@ -120,6 +120,7 @@ private:
     std::uint64_t nextCreationIndex_ = 1;
     int building_ = 0;
     bool listsDirty_ = false;
+    bool objectsFreed_ = false;
 };
 
 // --- The usual object operations, on the running engine's world ---

@@ -313,19 +313,20 @@ void RoutineScheduler::ResumeDue() {
 
     if (!conditions_.empty()) {
         conditionsWork_.swap(conditions_);
-        std::vector<ConditionEntry> kept;
+        conditionsKept_.clear();
         for (ConditionEntry& entry : conditionsWork_) {
             if (!Valid(entry.ticket)) continue;
             if (entry.beganFrame >= frame || !entry.predicate()) {
-                kept.push_back(std::move(entry));
+                conditionsKept_.push_back(std::move(entry));
                 continue;
             }
             Resume(entry.ticket.slot);
         }
         conditionsWork_.clear();
-        kept.insert(kept.end(), std::make_move_iterator(conditions_.begin()),
-                    std::make_move_iterator(conditions_.end()));
-        conditions_.swap(kept);
+        // Waits begun while the conditions were tested come after the ones kept.
+        for (ConditionEntry& entry : conditions_) conditionsKept_.push_back(std::move(entry));
+        conditions_.clear();
+        conditions_.swap(conditionsKept_);
     }
 
     RunDelayedCalls(Time::GameTimeExact(), frame);

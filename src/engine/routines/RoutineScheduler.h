@@ -120,7 +120,7 @@ private:
     std::vector<FrameEntry> nextFrame_, nextFrameWork_, nextFrameKept_;
     std::vector<FrameEntry> endOfFrame_, endOfFrameWork_;
     std::vector<TimedEntry> gameHeap_, realHeap_, deferred_;
-    std::vector<ConditionEntry> conditions_, conditionsWork_;
+    std::vector<ConditionEntry> conditions_, conditionsWork_, conditionsKept_;
     std::vector<DelayedCall> delayed_;
     std::vector<DelayedCall> delayedDeferred_;
     std::uint64_t sequence_ = 0;

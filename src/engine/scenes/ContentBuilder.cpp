@@ -148,6 +148,7 @@ private:
             }
             const std::string id = node["id"].get<std::string>();
             if (!scope->emplace(id, &object).second) return failAt("id", "the id \"" + id + "\" is used twice in this file");
+            object.SetContentId(id);
         }
         if (node.contains("active")) {
             if (!node["active"].is_boolean()) return failAt("active", "\"active\" is true or false");

@@ -2,6 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/reflection/Registration.h"
 #include "engine/scenes/ContentBuilder.h"
 #include "engine/time/Time.h"
 
@@ -108,7 +109,7 @@ void SceneManager::OnSceneLoads() {
     while (!requests_.empty()) {
         Request& request = requests_.front();
         if (request.frame >= frame) break;
-        if (request.parsed.valid() &&
+        if (request.parsed.valid() && !deterministic_ &&
             request.parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             break;
         }
@@ -179,7 +180,13 @@ void SceneManager::Load(Request& request, Parsed parsed) {
     for (ObjectHandle h : handles) {
         if (auto* root = dynamic_cast<SceneObject*>(ObjectTable::Resolve(h))) world.FinishBuild(*root);
     }
+    Log::Info("Scene '" + scene.Name() + "' loaded (" + (request.mode == LoadSceneMode::Single ? "single" : "additive") +
+              ")");
     sceneLoaded(scene, request.mode);
+}
+
+REGISTER_ENUM(LoadSceneMode, "LoadSceneMode") {
+    type.Value("Single", LoadSceneMode::Single).Value("Additive", LoadSceneMode::Additive);
 }
 
 }  // namespace engine

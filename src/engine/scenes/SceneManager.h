@@ -3,7 +3,7 @@
 //
 // Loads take effect in step 3 of a later frame: a synchronous load in the next
 // frame, an asynchronous one once its file is read and decoded on a worker thread
-// (never before the next frame). A single-mode load replaces every loaded scene
+// (never before the next frame; exactly the next one in deterministic mode). A single-mode load replaces every loaded scene
 // except the persistent objects; an additive one adds a scene. A load that fails
 // (no such scene, a mistake in the file) is logged and leaves the loaded scenes as
 // they were; its operation still completes, so nobody waits forever.
@@ -49,6 +49,12 @@ public:
     Scene* GetSceneByName(std::string_view name) const;
     // Number of loaded scenes (the persistent one not counted).
     int SceneCount() const;
+    // With this on (the default, for headless runs) an asynchronous load always completes in
+    // the frame after it was asked for: the main thread waits for the worker there if it must,
+    // so runs are deterministic. Interactive backends turn it off, so no frame ever waits.
+    void SetDeterministic(bool deterministic) { deterministic_ = deterministic; }
+    bool IsDeterministic() const { return deterministic_; }
+
     // Whether "Scenes/<name>" exists in the store.
     bool SceneExists(std::string_view name) const;
 
@@ -84,6 +90,7 @@ private:
     static Parsed Parse(const std::filesystem::path& file, const ResourceStore* store, bool decodeAssets);
 
     std::deque<Request> requests_;
+    bool deterministic_ = true;
 };
 
 }  // namespace engine

@@ -1,0 +1,99 @@
+#include "RunCommand.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+
+#include "engine/backends/headless/ScenarioRun.h"
+#include "engine/log/Log.h"
+
+namespace brambleton {
+namespace {
+
+constexpr const char* kScenarioHelp = R"(
+A scenario file is JSON:
+  {
+    "startScene": "Forest",             scene to start from (Scenes/<name>.scene.json)
+    "delta": 0.016666667,               fixed frame delta in seconds (default 1/60)
+    "duration": 12,                     seconds to run (default: last step + 1)
+    "viewer": "Main Camera",            object that "look" turns (content id or name)
+    "device": { "gyroscope": true, "systemLanguage": "Italian",
+                "platform": "Android" | "Desktop" | "Editor", "editor": false,
+                "screen": [1920, 1080] },
+    "settings": { "languagePicked": "Italian", "isFirstOpening": 1 },
+    "timeline": [ { "at": seconds, <action>: value }, ... ]
+  }
+A step at time t acts in the first frame whose time is at least t: inputs before
+the frame runs, expectations after it. Times are real (unscaled) seconds.
+Actions:
+  "look": "id"                   turn the viewer toward an object
+  "key": "Escape"                press and release a key (one frame apart)
+  "keyDown" / "keyUp": "Space"   press or release a key
+  "type": "text"                 characters typed in that frame
+  "touch": { "finger": 0, "phase": "began"|"moved"|"ended"|"canceled",
+             "position": [x, y] }
+  "pause": true, "resume": true  application pause and resume
+  "timeScale": 0.5               game-time scale from then on
+  "loadScene": "Name"            load a scene (single mode)
+  "setting": { "key": value }    store a setting
+  "expect": { ... }              one of:
+      "sceneLoaded": "Name"            (with "count": n for exactly n)
+      "activeScene": "Name"
+      "clipPlayed": "Audio/Intro_English"
+      "urlOpened": "https://..."
+      "log": "text", "level": "error"  (count 0: never logged)
+      "setting": "key", "equals": value (null: not set)
+      "active": "id", "equals": true|false
+      "field": "id/Type.field", "equals": value
+The run writes a trace (JSON lines: scene loads, clips played, log entries,
+settings written, URLs opened) and exits 0 when every expectation held, 1 naming
+the first one that failed, 2 when the run could not start.)";
+
+struct RunArguments {
+    std::string scenario;
+    std::string content = "content";
+    std::string trace;
+    std::string dataDir;
+    std::string scene;
+    double delta = 0;
+    bool quiet = false;
+};
+
+}  // namespace
+
+void AddRunCommand(CLI::App& app) {
+    auto args = std::make_shared<RunArguments>();
+    CLI::App* run = app.add_subcommand("run", "Play a content folder headlessly from a scenario file");
+    run->add_option("scenario", args->scenario, "Scenario file (JSON; see below)")->required();
+    run->add_option("--content", args->content, "Content folder (the resource store's root)")->capture_default_str();
+    run->add_option("--trace", args->trace, "Write the trace (JSON lines) to this file");
+    run->add_option("--data-dir", args->dataDir,
+                    "Folder of the stored settings (default: a fresh temporary folder, removed afterwards)");
+    run->add_option("--scene", args->scene, "Start from this scene instead of the scenario's");
+    run->add_option("--delta", args->delta, "Fixed frame delta in seconds, instead of the scenario's")
+        ->check(CLI::Range(1e-4, 1.0));
+    run->add_flag("--quiet", args->quiet, "Show only errors (no progress, no info or warning lines)");
+    run->footer(kScenarioHelp);
+    run->callback([args] {
+        engine::Scenario scenario;
+        std::string error;
+        if (!engine::LoadScenario(args->scenario, scenario, error)) {
+            std::cerr << "brambleton run: " << error << "\n";
+            throw CLI::RuntimeError(2);
+        }
+        engine::RunOptions options;
+        options.content = args->content;
+        options.tracePath = args->trace;
+        options.dataDirectory = args->dataDir;
+        if (!args->scene.empty()) options.startScene = args->scene;
+        if (args->delta > 0) options.delta = args->delta;
+        options.progress = !args->quiet && isatty(STDERR_FILENO) != 0;
+        engine::Log::SetTerminalLevel(args->quiet ? engine::LogLevel::Error : engine::LogLevel::Info);
+        engine::ScenarioRun runner(std::move(scenario), std::move(options));
+        const int code = runner.Run(std::cout, std::cerr);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+}  // namespace brambleton

@@ -1,0 +1,479 @@
+#include "engine/backends/headless/Scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/backends/headless/ScenarioRun.h"
+#include "engine/core/World.h"
+#include "engine/input/InputModule.h"
+#include "engine/input/KeyCode.h"
+#include "engine/reflection/FieldTraits.h"
+#include "engine/reflection/TypeRegistry.h"
+#include "engine/scenes/SceneManager.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/time/Time.h"
+#include "engine/trace/Trace.h"
+
+namespace engine {
+namespace {
+
+std::map<std::string, ScenarioActions::Action, std::less<>>& ActionMap() {
+    static std::map<std::string, ScenarioActions::Action, std::less<>> actions;
+    return actions;
+}
+
+bool Expect(bool condition, ScenarioRun& run, const ScenarioStep& step, const std::string& message) {
+    run.CountExpectation();
+    if (!condition) run.Fail(step, message);
+    return condition;
+}
+
+// Numbers compare with a small tolerance; everything else exactly.
+bool JsonMatches(const Json& actual, const Json& expected) {
+    if (actual.is_number() && expected.is_number()) {
+        const double a = actual.get<double>();
+        const double e = expected.get<double>();
+        return std::abs(a - e) <= 1e-4 * std::max(1.0, std::abs(e));
+    }
+    if (actual.is_array() && expected.is_array()) {
+        if (actual.size() != expected.size()) return false;
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            if (!JsonMatches(actual[i], expected[i])) return false;
+        }
+        return true;
+    }
+    return actual == expected;
+}
+
+int CountEvents(ScenarioRun& run, std::string_view event, const std::function<bool(const Json&)>& matches) {
+    int count = 0;
+    for (const TraceEvent& e : run.Trace().Events()) {
+        if (e.event == event && matches(e.fields)) ++count;
+    }
+    return count;
+}
+
+// "count": n means exactly n; without it, at least one.
+bool CountFits(int count, const Json& expectation) {
+    if (expectation.contains("count")) return count == expectation["count"].get<int>();
+    return count >= 1;
+}
+
+std::string CountText(const Json& expectation) {
+    return expectation.contains("count") ? "exactly " + std::to_string(expectation["count"].get<int>()) : "at least one";
+}
+
+void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
+    const Json& e = step.value;
+    if (e.contains("sceneLoaded")) {
+        const std::string name = e["sceneLoaded"].get<std::string>();
+        const int n = CountEvents(run, "scene-loaded", [&](const Json& f) { return f.value("scene", "") == name; });
+        Expect(CountFits(n, e), run, step,
+               "expected " + CountText(e) + " load of scene '" + name + "', saw " + std::to_string(n));
+    } else if (e.contains("activeScene")) {
+        const std::string name = e["activeScene"].get<std::string>();
+        const std::string actual = World::Current().ActiveScene().Name();
+        Expect(actual == name, run, step, "expected the active scene '" + name + "', it is '" + actual + "'");
+    } else if (e.contains("clipPlayed")) {
+        const std::string clip = e["clipPlayed"].get<std::string>();
+        const int n = CountEvents(run, "clip-played", [&](const Json& f) { return f.value("clip", "") == clip; });
+        Expect(CountFits(n, e), run, step,
+               "expected " + CountText(e) + " play of clip '" + clip + "', saw " + std::to_string(n));
+    } else if (e.contains("urlOpened")) {
+        const std::string url = e["urlOpened"].get<std::string>();
+        const int n = CountEvents(run, "url-opened", [&](const Json& f) { return f.value("url", "") == url; });
+        Expect(CountFits(n, e), run, step, "expected " + CountText(e) + " opening of '" + url + "', saw " + std::to_string(n));
+    } else if (e.contains("log")) {
+        const std::string text = e["log"].get<std::string>();
+        const std::string level = e.value("level", "");
+        const int n = CountEvents(run, "log", [&](const Json& f) {
+            return f.value("message", "").find(text) != std::string::npos && (level.empty() || f.value("level", "") == level);
+        });
+        Expect(CountFits(n, e), run, step,
+               "expected " + CountText(e) + " log line containing \"" + text + "\"" +
+                   (level.empty() ? "" : " at level " + level) + ", saw " + std::to_string(n));
+    } else if (e.contains("setting")) {
+        const std::string key = e["setting"].get<std::string>();
+        SettingsStore& store = run.Settings();
+        const Json& expected = e["equals"];
+        Json actual;
+        if (store.HasKey(key)) {
+            const auto& values = store.Values();
+            auto it = values.find(key);
+            if (it != values.end()) {
+                std::visit([&](const auto& v) { actual = v; }, it->second);
+            }
+        }
+        Expect(JsonMatches(actual, expected), run, step,
+               "expected setting '" + key + "' to be " + expected.dump() + ", it is " + (actual.is_null() ? "not set" : actual.dump()));
+    } else if (e.contains("active")) {
+        const std::string who = e["active"].get<std::string>();
+        const bool wanted = e.value("equals", true);
+        SceneObject* object = ScenarioRun::FindObject(who);
+        const bool actual = object != nullptr && object->ActiveInHierarchy();
+        Expect(actual == wanted, run, step,
+               "expected '" + who + "' to be " + (wanted ? "active" : "inactive or absent") + ", it is " +
+                   (object == nullptr ? "absent" : actual ? "active" : "inactive"));
+    } else if (e.contains("field")) {
+        const std::string spec = e["field"].get<std::string>();
+        const auto slash = spec.find('/');
+        const auto dot = spec.rfind('.');
+        const std::string who = spec.substr(0, slash);
+        const std::string typeName = spec.substr(slash + 1, dot - slash - 1);
+        const std::string fieldName = spec.substr(dot + 1);
+        SceneObject* object = ScenarioRun::FindObject(who);
+        const TypeInfo* type = TypeRegistry::Find(typeName);
+        Component* component = object != nullptr && type != nullptr ? object->GetComponent(*type) : nullptr;
+        const FieldInfo* field = type != nullptr ? type->FindField(fieldName) : nullptr;
+        if (component == nullptr || field == nullptr) {
+            Expect(false, run, step,
+                   "'" + spec + "' names no field: " +
+                       (object == nullptr ? "no object '" + who + "'"
+                        : type == nullptr ? "no type '" + typeName + "'"
+                        : component == nullptr ? "'" + who + "' has no " + typeName
+                                               : typeName + " has no field '" + fieldName + "'"));
+            return;
+        }
+        const Json actual = field->write(static_cast<Object*>(component));
+        Expect(JsonMatches(actual, e["equals"]), run, step,
+               "expected " + spec + " to be " + e["equals"].dump() + ", it is " + actual.dump());
+    }
+}
+
+bool CheckExpectationShape(const Json& value, ReadContext& ctx) {
+    if (!value.is_object()) return ctx.Fail("an expectation is an object such as { \"sceneLoaded\": \"Forest\" }");
+    static const std::vector<std::string> kKinds = {"sceneLoaded", "activeScene", "clipPlayed", "urlOpened",
+                                                    "log",         "setting",     "active",     "field"};
+    static const std::vector<std::string> kOptions = {"equals", "count", "level"};
+    for (const auto& [key, item] : value.items()) {
+        if (std::find(kKinds.begin(), kKinds.end(), key) != kKinds.end()) continue;
+        if (std::find(kOptions.begin(), kOptions.end(), key) == kOptions.end()) {
+            ReadContext::Scope scope(ctx, key);
+            return ctx.Fail("unknown key \"" + key + "\" of an expectation");
+        }
+    }
+    int kinds = 0;
+    for (const std::string& k : kKinds) {
+        if (!value.contains(k)) continue;
+        ++kinds;
+        ReadContext::Scope scope(ctx, k);
+        if (!value[k].is_string()) return ctx.Fail("\"" + k + "\" takes a string");
+        if (k == "field") {
+            const std::string spec = value[k].get<std::string>();
+            const auto slash = spec.find('/');
+            const auto dot = spec.rfind('.');
+            if (slash == std::string::npos || dot == std::string::npos || dot < slash) {
+                return ctx.Fail("a field is named \"object/Type.field\", got \"" + spec + "\"");
+            }
+        }
+    }
+    if (kinds != 1) {
+        std::string known;
+        for (const std::string& k : kKinds) known += (known.empty() ? "" : ", ") + k;
+        return ctx.Fail("an expectation names exactly one of " + known);
+    }
+    if (value.contains("count") && (!value["count"].is_number_integer() || value["count"].get<long long>() < 0)) {
+        ReadContext::Scope scope(ctx, "count");
+        return ctx.Fail("\"count\" is a whole number, 0 or more");
+    }
+    if (value.contains("level")) {
+        ReadContext::Scope scope(ctx, "level");
+        const Json& level = value["level"];
+        if (!level.is_string() || (level != "info" && level != "warning" && level != "error")) {
+            return ctx.Fail("\"level\" is \"info\", \"warning\" or \"error\"");
+        }
+    }
+    const bool needsEquals = value.contains("setting") || value.contains("field");
+    if (needsEquals && !value.contains("equals")) return ctx.Fail("this expectation needs \"equals\"");
+    if (value.contains("active") && value.contains("equals") && !value["equals"].is_boolean()) {
+        ReadContext::Scope scope(ctx, "equals");
+        return ctx.Fail("\"equals\" is true or false here");
+    }
+    return true;
+}
+
+bool CheckString(const Json& value, ReadContext& ctx) {
+    return value.is_string() && !value.get<std::string>().empty() ? true : ctx.Fail("expected a non-empty string");
+}
+
+bool CheckKey(const Json& value, ReadContext& ctx) {
+    if (!value.is_string()) return ctx.Fail("expected a key name such as \"Escape\"");
+    if (!KeyCodeFromName(value.get<std::string>())) {
+        return ctx.Fail("\"" + value.get<std::string>() + "\" is not a key name (Escape, Return, Space, A, Alpha1, F1, ...)");
+    }
+    return true;
+}
+
+bool CheckTrue(const Json& value, ReadContext& ctx) {
+    return value == true ? true : ctx.Fail("expected true");
+}
+
+KeyCode KeyOf(const ScenarioStep& step) { return *KeyCodeFromName(step.value.get<std::string>()); }
+
+bool CheckTouch(const Json& value, ReadContext& ctx) {
+    if (!value.is_object()) return ctx.Fail("a touch is { \"finger\": 0, \"phase\": \"began\", \"position\": [x, y] }");
+    for (const auto& [key, item] : value.items()) {
+        ReadContext::Scope scope(ctx, key);
+        if (key == "finger") {
+            if (!item.is_number_integer() || item.get<long long>() < 0 || item.get<long long>() > 31) {
+                return ctx.Fail("a finger is a whole number in 0..31");
+            }
+        } else if (key == "phase") {
+            if (!item.is_string() || (item != "began" && item != "moved" && item != "ended" && item != "canceled")) {
+                return ctx.Fail("a phase is \"began\", \"moved\", \"ended\" or \"canceled\"");
+            }
+        } else if (key == "position") {
+            Vector2 v;
+            if (!FieldTraits<Vector2>::Read(item, v, ctx)) return false;
+        } else {
+            return ctx.Fail("unknown key \"" + key + "\" of a touch");
+        }
+    }
+    if (!value.contains("phase")) return ctx.Fail("a touch needs a \"phase\"");
+    return true;
+}
+
+void PerformTouch(ScenarioRun& run, const ScenarioStep& step) {
+    const Json& t = step.value;
+    const int finger = t.value("finger", 0);
+    Vector2 position;
+    if (t.contains("position")) position = Vector2(t["position"][0].get<float>(), t["position"][1].get<float>());
+    const std::string phase = t["phase"].get<std::string>();
+    if (phase == "began") run.Input().Push(InputEvent::TouchBegin(finger, position));
+    if (phase == "moved") run.Input().Push(InputEvent::TouchMove(finger, position));
+    if (phase == "ended") run.Input().Push(InputEvent::TouchEnd(finger, position));
+    if (phase == "canceled") run.Input().Push(InputEvent::TouchCancel(finger));
+}
+
+void PerformLook(ScenarioRun& run, const ScenarioStep& step) {
+    const std::string who = step.value.get<std::string>();
+    SceneObject* target = ScenarioRun::FindObject(who);
+    SceneObject* viewer = ScenarioRun::FindObject(run.GetScenario().viewer);
+    if (target == nullptr || viewer == nullptr) {
+        run.Fail(step, target == nullptr ? "there is nothing called '" + who + "' to look at"
+                                         : "there is no viewer '" + run.GetScenario().viewer + "' to turn");
+        return;
+    }
+    viewer->GetTransform().LookAt(target->GetTransform().Position());
+}
+
+bool CheckNumber(const Json& value, ReadContext& ctx) {
+    return value.is_number() && value.get<double>() >= 0 && std::isfinite(value.get<double>())
+               ? true
+               : ctx.Fail("expected a number, 0 or more");
+}
+
+bool CheckSettingValue(const Json& value, ReadContext& ctx) {
+    if (!value.is_object() || value.size() != 1) return ctx.Fail("a setting is { \"key\": value }");
+    const Json& v = value.begin().value();
+    if (!v.is_number() && !v.is_string()) return ctx.Fail("a stored setting is a number or a string");
+    return true;
+}
+
+void ApplySetting(SettingsStore& store, const std::string& key, const Json& value) {
+    if (value.is_number_integer()) {
+        store.SetInt(key, value.get<int>());
+    } else if (value.is_number()) {
+        store.SetFloat(key, value.get<float>());
+    } else if (value.is_string()) {
+        store.SetString(key, value.get<std::string>());
+    }
+}
+
+struct BuiltIns {
+    BuiltIns() {
+        ScenarioActions::Register({"expect", CheckExpectationShape, CheckExpectation});
+        ScenarioActions::Register({"look", CheckString, PerformLook});
+        ScenarioActions::Register({"key", CheckKey, [](ScenarioRun& run, const ScenarioStep& step) {
+                                       const KeyCode key = KeyOf(step);
+                                       run.Input().Push(InputEvent::KeyDown(key));
+                                       run.Later(1, [&run, key] { run.Input().Push(InputEvent::KeyUp(key)); });
+                                   }});
+        ScenarioActions::Register({"keyDown", CheckKey, [](ScenarioRun& run, const ScenarioStep& step) {
+                                       run.Input().Push(InputEvent::KeyDown(KeyOf(step)));
+                                   }});
+        ScenarioActions::Register({"keyUp", CheckKey, [](ScenarioRun& run, const ScenarioStep& step) {
+                                       run.Input().Push(InputEvent::KeyUp(KeyOf(step)));
+                                   }});
+        ScenarioActions::Register({"type",
+                                   [](const Json& v, ReadContext& ctx) {
+                                       return v.is_string() ? true : ctx.Fail("expected the text typed");
+                                   },
+                                   [](ScenarioRun& run, const ScenarioStep& step) {
+                                       run.Input().Push(InputEvent::Text(step.value.get<std::string>()));
+                                   }});
+        ScenarioActions::Register({"touch", CheckTouch, PerformTouch});
+        ScenarioActions::Register({"pause", CheckTrue, [](ScenarioRun& run, const ScenarioStep&) {
+                                       run.GetEngine().SetPaused(true);
+                                   }});
+        ScenarioActions::Register({"resume", CheckTrue, [](ScenarioRun& run, const ScenarioStep&) {
+                                       run.GetEngine().SetPaused(false);
+                                   }});
+        ScenarioActions::Register({"timeScale", CheckNumber, [](ScenarioRun&, const ScenarioStep& step) {
+                                       Time::SetTimeScale(step.value.get<float>());
+                                   }});
+        ScenarioActions::Register({"loadScene", CheckString, [](ScenarioRun&, const ScenarioStep& step) {
+                                       if (SceneManager* scenes = SceneManager::Current()) {
+                                           scenes->LoadScene(step.value.get<std::string>());
+                                       }
+                                   }});
+        ScenarioActions::Register({"setting", CheckSettingValue, [](ScenarioRun& run, const ScenarioStep& step) {
+                                       ApplySetting(run.Settings(), step.value.begin().key(), step.value.begin().value());
+                                   }});
+    }
+};
+
+}  // namespace
+
+void ScenarioActions::Register(Action action) {
+    std::string name = action.name;
+    ActionMap()[name] = std::move(action);
+}
+
+const ScenarioActions::Action* ScenarioActions::Find(std::string_view name) {
+    static const BuiltIns builtIns;
+    auto it = ActionMap().find(name);
+    return it == ActionMap().end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ScenarioActions::Names() {
+    Find("");
+    std::vector<std::string> names;
+    for (const auto& [name, unused] : ActionMap()) names.push_back(name);
+    return names;
+}
+
+void ApplyScenarioSettings(SettingsStore& store, const Json& settings) {
+    for (const auto& [key, value] : settings.items()) ApplySetting(store, key, value);
+}
+
+bool ParseScenario(const Json& document, const std::string& file, Scenario& scenario, std::string& error) {
+    ReadContext ctx(file);
+    auto fail = [&](const std::string& cause) {
+        ctx.Fail(cause);
+        error = ctx.Error();
+        return false;
+    };
+    if (!document.is_object()) return fail("a scenario is an object { \"startScene\": ..., \"timeline\": [...] }");
+    scenario = Scenario{};
+    scenario.file = file;
+    for (const auto& [key, value] : document.items()) {
+        ReadContext::Scope scope(ctx, key);
+        if (key == "startScene") {
+            if (!value.is_string() || value.get<std::string>().empty()) return fail("expected a scene name");
+            scenario.startScene = value.get<std::string>();
+        } else if (key == "delta") {
+            if (!value.is_number() || value.get<double>() <= 0 || value.get<double>() > 1) {
+                return fail("the frame delta is a number of seconds in (0, 1]");
+            }
+            scenario.delta = value.get<double>();
+        } else if (key == "duration") {
+            if (!value.is_number() || value.get<double>() <= 0 || value.get<double>() > 86400) {
+                return fail("the duration is a number of seconds in (0, 86400]");
+            }
+            scenario.duration = value.get<double>();
+        } else if (key == "viewer") {
+            if (!value.is_string() || value.get<std::string>().empty()) return fail("expected an object's id or name");
+            scenario.viewer = value.get<std::string>();
+        } else if (key == "device") {
+            if (!value.is_object()) return fail("the device is an object of its settings");
+            for (const auto& [dkey, dvalue] : value.items()) {
+                ReadContext::Scope dscope(ctx, dkey);
+                if (dkey == "gyroscope" || dkey == "editor") {
+                    if (!dvalue.is_boolean()) return fail("expected true or false");
+                } else if (dkey == "systemLanguage") {
+                    if (!dvalue.is_string()) return fail("expected a language name such as \"Italian\"");
+                } else if (dkey == "platform") {
+                    if (dvalue != "Android" && dvalue != "Desktop" && dvalue != "Editor") {
+                        return fail("the platform is \"Android\", \"Desktop\" or \"Editor\"");
+                    }
+                } else if (dkey == "screen") {
+                    if (!dvalue.is_array() || dvalue.size() != 2 || !dvalue[0].is_number_integer() ||
+                        !dvalue[1].is_number_integer() || dvalue[0].get<long long>() <= 0 ||
+                        dvalue[1].get<long long>() <= 0 || dvalue[0].get<long long>() > 100000 ||
+                        dvalue[1].get<long long>() > 100000) {
+                        return fail("the screen is [width, height] in pixels");
+                    }
+                } else if (dkey == "microphones" || dkey == "xr") {
+                    // Read by the audio and XR subsystems when they are present.
+                } else {
+                    return fail("unknown device setting \"" + dkey + "\"");
+                }
+            }
+            scenario.device = value;
+        } else if (key == "settings") {
+            if (!value.is_object()) return fail("stored settings are an object { \"key\": value }");
+            for (const auto& [skey, svalue] : value.items()) {
+                ReadContext::Scope sscope(ctx, skey);
+                if (skey.empty()) return fail("a setting's key cannot be empty");
+                if (!svalue.is_number() && !svalue.is_string()) return fail("a stored setting is a number or a string");
+                if (svalue.is_number_integer() &&
+                    (svalue.get<long long>() < INT32_MIN || svalue.get<long long>() > INT32_MAX)) {
+                    return fail("an integer setting lies in the 32-bit range");
+                }
+            }
+            scenario.settings = value;
+        } else if (key == "timeline") {
+            if (!value.is_array()) return fail("the timeline is a list of steps");
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                ReadContext::Scope iscope(ctx, i);
+                const Json& item = value[i];
+                if (!item.is_object() || !item.contains("at")) return fail("a step is { \"at\": seconds, action: value }");
+                if (!item["at"].is_number() || item["at"].get<double>() < 0 || !std::isfinite(item["at"].get<double>())) {
+                    ReadContext::Scope ascope(ctx, "at");
+                    return fail("\"at\" is a number of seconds, 0 or more");
+                }
+                if (item.size() != 2) return fail("a step names exactly one action besides \"at\"");
+                ScenarioStep step;
+                step.at = item["at"].get<double>();
+                for (const auto& [action, actionValue] : item.items()) {
+                    if (action == "at") continue;
+                    ReadContext::Scope actionScope(ctx, action);
+                    const ScenarioActions::Action* known = ScenarioActions::Find(action);
+                    if (known == nullptr) {
+                        std::string names;
+                        for (const std::string& n : ScenarioActions::Names()) names += (names.empty() ? "" : ", ") + n;
+                        return fail("unknown action \"" + action + "\" (this build knows " + names + ")");
+                    }
+                    if (!known->check(actionValue, ctx)) {
+                        error = ctx.Error();
+                        return false;
+                    }
+                    step.action = action;
+                    step.value = actionValue;
+                    step.where = file + ": /timeline/" + std::to_string(i);
+                }
+                scenario.timeline.push_back(std::move(step));
+            }
+        } else {
+            return fail("unknown key \"" + key + "\" of a scenario");
+        }
+    }
+    if (scenario.startScene.empty()) return fail("a scenario needs \"startScene\"");
+    std::stable_sort(scenario.timeline.begin(), scenario.timeline.end(),
+                     [](const ScenarioStep& a, const ScenarioStep& b) { return a.at < b.at; });
+    return true;
+}
+
+bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": the scenario file cannot be opened";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    Json document;
+    try {
+        document = Json::parse(text.str());
+    } catch (const Json::exception& e) {
+        error = path + ": /: JSON syntax error: " + e.what();
+        return false;
+    }
+    return ParseScenario(document, path, scenario, error);
+}
+
+}  // namespace engine

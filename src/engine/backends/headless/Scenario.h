@@ -1,0 +1,86 @@
+#pragma once
+// A scenario file drives a headless run: how the device is set up, which stored
+// settings exist at start, and a timeline of inputs and expectations.
+//
+// {
+//   "startScene": "Forest",                // required
+//   "delta": 0.016666667,                  // fixed frame delta in seconds (default 1/60)
+//   "duration": 12,                        // seconds to run (default: last step + 1)
+//   "viewer": "Main Camera",               // the object "look" turns (id or name)
+//   "device": { "gyroscope": true, "systemLanguage": "Italian", "platform": "Android",
+//               "editor": false, "screen": [1920, 1080] },
+//   "settings": { "languagePicked": "Italian", "isFirstOpening": 1, "volume": 0.5 },
+//   "timeline": [
+//     { "at": 1.0, "look": "next" },
+//     { "at": 2.0, "key": "Escape" },        // down this frame, up the next
+//     { "at": 2.0, "keyDown": "Space" }, { "at": 2.5, "keyUp": "Space" },
+//     { "at": 3.0, "type": "debug" },
+//     { "at": 3.0, "touch": { "finger": 0, "phase": "began", "position": [100, 200] } },
+//     { "at": 4.0, "pause": true }, { "at": 5.0, "resume": true }, { "at": 6.0, "timeScale": 0.5 },
+//     { "at": 9.0, "expect": { "sceneLoaded": "Forest" } },
+//     { "at": 9.0, "expect": { "log": "couldn't be found", "level": "error", "count": 0 } },
+//     { "at": 9.0, "expect": { "setting": "languagePicked", "equals": "Italian" } },
+//     { "at": 9.0, "expect": { "active": "nextButton", "equals": true } },
+//     { "at": 9.0, "expect": { "field": "story/Corvane.Brambleton.Storyteller.hasNextScene", "equals": true } }
+//   ]
+// }
+//
+// Times are real (unscaled) seconds from the start; a step at time t takes effect in
+// the first frame whose time is at least t: inputs before that frame runs,
+// expectations after it. Subsystems add their own actions (ScenarioActions).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/reflection/Json.h"
+#include "engine/reflection/ReadContext.h"
+
+namespace engine {
+
+struct ScenarioStep {
+    double at = 0;
+    std::string action;  // "look", "key", "expect", ...
+    Json value;
+    std::string where;   // "scenario.json: /timeline/3", for messages
+};
+
+struct Scenario {
+    std::string file;
+    std::string startScene;
+    double delta = 1.0 / 60.0;
+    double duration = 0;  // 0: the last step's time + 1 s
+    std::string viewer = "Main Camera";
+    Json device = Json::object();
+    Json settings = Json::object();
+    std::vector<ScenarioStep> timeline;  // sorted by time, stable
+};
+
+class ScenarioRun;
+
+// Actions a timeline step may name. Subsystems register theirs from their own source files.
+class ScenarioActions {
+public:
+    struct Action {
+        std::string name;
+        // Checks the step's value when the file is read; false after context.Fail(...).
+        std::function<bool(const Json& value, ReadContext& context)> check;
+        // Performs it before the frame in which it is due.
+        std::function<void(ScenarioRun& run, const ScenarioStep& step)> perform;
+    };
+    static void Register(Action action);
+    static const Action* Find(std::string_view name);
+    static std::vector<std::string> Names();
+};
+
+class SettingsStore;
+// Stores a scenario's "settings" object (numbers and strings) in a settings store.
+void ApplyScenarioSettings(SettingsStore& store, const Json& settings);
+
+// Reads a scenario document; false with `error` ("file: /json/path: cause").
+bool ParseScenario(const Json& document, const std::string& file, Scenario& scenario, std::string& error);
+// Reads a scenario file; false with `error` for a missing file or a JSON syntax error too.
+bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error);
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+// Runs a content folder headlessly from a scenario: sets up the engine with the
+// headless backend, plays the timeline and checks its expectations.
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/backends/headless/Scenario.h"
+
+namespace engine {
+
+class Engine;
+class SceneObject;
+class InputModule;
+class DeviceModule;
+class TraceModule;
+class SettingsStore;
+
+struct RunOptions {
+    std::filesystem::path content = "content";
+    std::string tracePath;              // empty: the trace stays in memory
+    std::filesystem::path dataDirectory;  // empty: a fresh temporary folder, removed afterwards
+    std::optional<double> delta;        // overrides the scenario's
+    std::optional<std::string> startScene;  // overrides the scenario's
+    bool progress = false;              // show progress on the terminal
+};
+
+class ScenarioRun {
+public:
+    ScenarioRun(Scenario scenario, RunOptions options);
+    ~ScenarioRun();
+    ScenarioRun(const ScenarioRun&) = delete;
+    ScenarioRun& operator=(const ScenarioRun&) = delete;
+
+    // Runs to the end or to the first failed expectation. 0 when everything held, 1 when an
+    // expectation failed, 2 when the run could not start (the reason goes to `err`).
+    int Run(std::ostream& out, std::ostream& err);
+
+    // --- For actions ---
+    // The first active object with this content id, else with this name or path; null when none.
+    static SceneObject* FindObject(std::string_view idOrName);
+    // Records a failed expectation; the run stops after this frame.
+    void Fail(const ScenarioStep& step, const std::string& message);
+    // Runs `action` right before the frame `frames` frames from now.
+    void Later(int frames, std::function<void()> action);
+    Engine& GetEngine();
+    InputModule& Input();
+    DeviceModule& Device();
+    TraceModule& Trace();
+    SettingsStore& Settings();
+    const Scenario& GetScenario() const { return scenario_; }
+    int ExpectationsChecked() const { return checked_; }
+    void CountExpectation() { ++checked_; }
+
+private:
+    bool SetUp(std::ostream& err);
+    void RunDue(double now, bool expectations);
+    void ShowProgress(double now, double end, bool last);
+
+    Scenario scenario_;
+    RunOptions options_;
+    std::unique_ptr<Engine> engine_;
+    std::filesystem::path temporaryData_;
+    std::size_t next_ = 0;
+    std::vector<std::pair<std::int64_t, std::function<void()>>> later_;
+    std::string failure_;
+    int checked_ = 0;
+    double lastProgress_ = -1;
+};
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+#include "engine/backends/headless/ScenarioRun.h"
+#include "engine/log/Log.h"
+#include "support/TempContent.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+// Content with two scenes: "Start" shows a flag object and, after 1 s, loads "Next".
+class ScenarioRunTest : public ::testing::Test {
+protected:
+    ScenarioRunTest() {
+        content.Write("Scenes/Start.scene.json", R"({ "objects": [
+          { "id": "camera", "name": "Main Camera" },
+          { "id": "flag", "name": "Flag", "transform": { "position": [0, 0, 5] },
+            "components": [ { "type": "Corvane.Utilities.SceneManagement.SceneLoader", "sceneName": "Next", "delay": 1 } ] },
+          { "id": "hidden", "name": "Hidden", "active": false } ] })");
+        content.Write("Scenes/Next.scene.json", R"({ "objects": [ { "id": "camera", "name": "Main Camera" } ] })");
+    }
+
+    // Runs a scenario document; returns the exit code and keeps what was printed.
+    int Run(const std::string& json) {
+        engine::Scenario scenario;
+        std::string parseError;
+        if (!engine::ParseScenario(engine::Json::parse(json), "test.json", scenario, parseError)) {
+            err = parseError;
+            return -1;
+        }
+        engine::RunOptions options;
+        options.content = content.Root();
+        engine::ScenarioRun run(std::move(scenario), options);
+        std::ostringstream o, e;
+        const int code = run.Run(o, e);
+        out = o.str();
+        err = e.str();
+        return code;
+    }
+
+    engine::LogCapture quiet;
+    testsupport::TempContent content;
+    std::string out, err;
+};
+
+TEST_F(ScenarioRunTest, ExpectationsPassAndFailAsTheyShould) {
+    struct Case {
+        const char* timeline;
+        int code;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {R"([{ "at": 0.5, "expect": { "activeScene": "Start" } }, { "at": 1.2, "expect": { "activeScene": "Next" } }])", 0, ""},
+        {R"([{ "at": 0.5, "expect": { "activeScene": "Next" } }])", 1,
+         "/timeline/0 (at 0.500 s, frame 30): expected the active scene 'Next', it is 'Start'"},
+        {R"([{ "at": 1.5, "expect": { "sceneLoaded": "Next", "count": 1 } }])", 0, ""},
+        {R"([{ "at": 0.5, "expect": { "sceneLoaded": "Next" } }])", 1, "expected at least one load of scene 'Next', saw 0"},
+        {R"([{ "at": 0.1, "expect": { "active": "hidden", "equals": false } }, { "at": 0.1, "expect": { "active": "flag" } }])", 0, ""},
+        {R"([{ "at": 0.1, "expect": { "active": "hidden" } }])", 1, "expected 'hidden' to be active, it is inactive"},
+        {R"([{ "at": 0.1, "expect": { "field": "flag/Corvane.Utilities.SceneManagement.SceneLoader.delay", "equals": 1 } }])", 0, ""},
+        {R"([{ "at": 0.1, "expect": { "field": "flag/Corvane.Utilities.SceneManagement.SceneLoader.delay", "equals": 2 } }])", 1,
+         "to be 2, it is 1.0"},
+        {R"([{ "at": 0.1, "expect": { "field": "flag/Nope.x", "equals": 2 } }])", 1, "no type 'Nope'"},
+        {R"([{ "at": 0.2, "setting": { "volume": 3 } }, { "at": 0.3, "expect": { "setting": "volume", "equals": 3 } }])", 0, ""},
+        {R"([{ "at": 0.3, "expect": { "setting": "volume", "equals": null } }])", 0, ""},
+        {R"([{ "at": 0.3, "expect": { "setting": "volume", "equals": 1 } }])", 1, "expected setting 'volume' to be 1, it is not set"},
+        {R"([{ "at": 0.3, "expect": { "log": "loaded", "level": "info", "count": 1 } }])", 0, ""},
+        {R"([{ "at": 0.3, "expect": { "log": "", "level": "error" } }])", 1, "expected at least one log line"},
+        {R"([{ "at": 0.2, "look": "flag" }, { "at": 0.3, "expect": { "field": "camera/Transform.localRotation", "equals": [0, 0, 0] } }])", 0, ""},
+        {R"([{ "at": 0.2, "look": "nothing" }])", 1, "there is nothing called 'nothing' to look at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeline);
+        const int code = Run(std::string(R"({ "startScene": "Start", "timeline": )") + c.timeline + "}");
+        EXPECT_EQ(code, c.code) << err;
+        if (c.code != 0) {
+            EXPECT_THAT(err, HasSubstr(c.message));
+        }
+    }
+}
+
+TEST_F(ScenarioRunTest, BadScenarioFilesGetAClearMessage) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {R"([])", "test.json: /: a scenario is an object"},
+        {R"({ "timeline": [] })", "a scenario needs \"startScene\""},
+        {R"({ "startScene": "Start", "timeline": [ { "at": "soon", "key": "Escape" } ] })", "/timeline/0/at: \"at\" is a number"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "key": "Hyper" } ] })", "/timeline/0/key: \"Hyper\" is not a key name"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "dance": true } ] })", "/timeline/0/dance: unknown action \"dance\""},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "key": "A", "type": "b" } ] })", "exactly one action"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "expect": { "sceneLoadd": "X" } } ] })",
+         "/timeline/0/expect/sceneLoadd: unknown key \"sceneLoadd\" of an expectation"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "expect": { "setting": "x" } } ] })", "needs \"equals\""},
+        {R"({ "startScene": "Start", "device": { "platform": "Amiga" } })", "/device/platform: the platform is"},
+        {R"({ "startScene": "Start", "settings": { "big": 99999999999 } })", "/settings/big: an integer setting"},
+        {R"({ "startScene": "Start", "delta": 0 })", "/delta: the frame delta"},
+        {R"({ "startScene": "Start", "colour": 0 })", "unknown key \"colour\" of a scenario"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(Run(c.json), -1);
+        EXPECT_THAT(err, HasSubstr(c.message));
+    }
+}
+
+TEST_F(ScenarioRunTest, AMissingStartSceneStopsTheRunBeforeItBegins) {
+    EXPECT_EQ(Run(R"({ "startScene": "Elsewhere" })"), 2);
+    EXPECT_THAT(err, HasSubstr("there is no scene 'Elsewhere'"));
+}
+
+TEST_F(ScenarioRunTest, StoredSettingsAreThereFromTheStart) {
+    EXPECT_EQ(Run(R"({ "startScene": "Start", "settings": { "languagePicked": "Italian" },
+                       "timeline": [ { "at": 0, "expect": { "setting": "languagePicked", "equals": "Italian" } } ] })"),
+              0)
+        << err;
+}
+
+}  // namespace
