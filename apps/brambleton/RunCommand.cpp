@@ -56,6 +56,7 @@ struct RunArguments {
     std::string trace;
     std::string dataDir;
     std::string scene;
+    std::string audioOut;
     double delta = 0;
     bool quiet = false;
 };
@@ -73,6 +74,7 @@ void AddRunCommand(CLI::App& app) {
     run->add_option("--scene", args->scene, "Start from this scene instead of the scenario's");
     run->add_option("--delta", args->delta, "Fixed frame delta in seconds, instead of the scenario's")
         ->check(CLI::Range(1e-4, 1.0));
+    run->add_option("--audio-out", args->audioOut, "Write the mixed sound output of the run to this WAV file");
     run->add_flag("--quiet", args->quiet, "Show only errors (no progress, no info or warning lines)");
     run->footer(kScenarioHelp);
     run->callback([args] {
@@ -86,6 +88,7 @@ void AddRunCommand(CLI::App& app) {
         options.content = args->content;
         options.tracePath = args->trace;
         options.dataDirectory = args->dataDir;
+        options.audioOut = args->audioOut;
         if (!args->scene.empty()) options.startScene = args->scene;
         if (args->delta > 0) options.delta = args->delta;
         options.progress = !args->quiet && isatty(STDERR_FILENO) != 0;

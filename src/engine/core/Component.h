@@ -34,6 +34,10 @@ class SceneObject;
 class Transform;
 class TypeInfo;
 class World;
+struct Collision;
+class Collider;
+struct Collision2D;
+class Collider2D;
 
 class Component : public Object {
 public:
@@ -92,6 +96,18 @@ public:
     virtual void OnDestroy() {}
     // The application was paused (true) or resumed (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
+    // 3D physics: a collision began between a collider of this object and another one.
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    // 3D physics: another collider entered a trigger of this object (or this one entered a trigger).
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    // 2D physics: contacts between non-trigger colliders began, continue, ended.
+    virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
+    virtual void OnCollisionStay2D(const Collision2D& /*collision*/) {}
+    virtual void OnCollisionExit2D(const Collision2D& /*collision*/) {}
+    // 2D physics: trigger contacts began, continue, ended.
+    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnTriggerStay2D(Collider2D& /*other*/) {}
+    virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
 
 protected:
     Component();
@@ -99,6 +115,10 @@ protected:
 private:
     friend class SceneObject;
     friend class World;
+struct Collision;
+class Collider;
+struct Collision2D;
+class Collider2D;
     friend class Engine;
 
     SceneObject* owner_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/assets/ResourceStore.h"
+#include "engine/backends/headless/HeadlessModules.h"
 #include "engine/core/World.h"
 #include "engine/device/DeviceModule.h"
 #include "engine/input/InputModule.h"
@@ -120,6 +121,14 @@ bool ScenarioRun::SetUp(std::ostream& err) {
     if (!scenes.SceneExists(scenario_.startScene)) {
         err << "brambleton run: there is no scene '" << scenario_.startScene << "' in '" << options_.content.string()
             << "' (looked for Scenes/" << scenario_.startScene << ".scene.json)\n";
+        return false;
+    }
+    HeadlessSetup setup;
+    setup.device = scenario_.device;
+    setup.audioOut = options_.audioOut;
+    std::string error;
+    if (!HeadlessModules::InstallAll(*engine_, setup, error)) {
+        err << "brambleton run: " << scenario_.file << ": /device: " << error << "\n";
         return false;
     }
     scenes.LoadScene(scenario_.startScene);

@@ -28,6 +28,7 @@ struct RunOptions {
     std::optional<double> delta;        // overrides the scenario's
     std::optional<std::string> startScene;  // overrides the scenario's
     bool progress = false;              // show progress on the terminal
+    std::string audioOut;               // write the mixed sound output here (WAV), when set
 };
 
 class ScenarioRun {
