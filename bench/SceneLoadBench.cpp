@@ -375,6 +375,8 @@ BENCHMARK(BM_InstantiateTemplate)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_LoadSceneAsync(benchmark::State& state) {
     ProblemSink problems;
     LoadingEngine loading;
+    // As on a headset: the frame never waits for the worker (headless runs wait, for determinism).
+    loading.manager->SetDeterministic(false);
     double worstNs = 0;
     double mainThreadNs = 0;
     std::int64_t frames = 0;
