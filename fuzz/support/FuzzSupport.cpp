@@ -1,0 +1,229 @@
+#include "support/FuzzSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+
+namespace fuzzsupport {
+namespace {
+
+// Copies of templates one input may make through Probe.Spawn. Spawned probes may spawn
+// again in the same frame; without a bound one input could fill the memory limit.
+constexpr int kSpawnBudget = 8;
+int g_spawnsLeft = kSpawnBudget;
+
+// Teardown that keeps bringing objects back is a fault of its own; this many rounds is far
+// more than any honest tree needs.
+constexpr int kMaxClearRounds = 100000;
+
+const char* const kFiles[][2] = {
+    {"Prefabs/A.prefab.json", R"({ "id": "a", "name": "A",
+  "components": [ { "type": "Fuzz.Probe", "count": 2, "label": "a", "target": "#eye",
+                    "onStart": [ { "call": "#a/Fuzz.Probe.Ping" } ] } ],
+  "children": [ { "id": "eye", "name": "Eye", "transform": { "position": [0, 1, 0] },
+                  "components": [ { "type": "Fuzz.Beacon", "range": 3, "partner": "#a/Fuzz.Probe" } ] } ] })"},
+    {"Prefabs/B.prefab.json", R"({ "id": "b", "name": "B",
+  "children": [ { "template": "Prefabs/A", "id": "inner",
+                  "overrides": [ { "path": "Eye", "type": "Fuzz.Beacon", "range": 5 } ] } ] })"},
+    {"Prefabs/Spawner.prefab.json", R"({ "id": "s", "name": "Spawner",
+  "components": [ { "type": "Fuzz.Probe", "spawn": "Prefabs/A",
+                    "onStart": [ { "call": "#s/Fuzz.Probe.Spawn" } ] } ] })"},
+    {"Prefabs/Self.prefab.json", R"({ "name": "Self", "children": [ { "template": "Prefabs/Self" } ] })"},
+    {"Prefabs/Broken.prefab.json", R"({ "name": "Broken", )"},
+    {"Notes/Hello.txt", "Once upon a time"},
+    {"Data/Base.asset.json", R"({ "type": "Fuzz.Tuning", "level": 1, "title": "base" })"},
+    {"Data/Chain.asset.json", R"({ "type": "Fuzz.Tuning", "level": 2, "next": "Data/Base" })"},
+};
+
+class ContentFolder {
+public:
+    ContentFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brambleton-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "fuzz: cannot make a temporary content folder; check that TMPDIR is writable\n");
+            std::abort();
+        }
+        root_ = pattern;
+        for (const auto& [relative, text] : kFiles) {
+            const std::filesystem::path file = root_ / relative;
+            std::filesystem::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << text;
+        }
+    }
+    ~ContentFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    ContentFolder(const ContentFolder&) = delete;
+    ContentFolder& operator=(const ContentFolder&) = delete;
+
+    const std::filesystem::path& Root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+const ContentFolder& Content() {
+    static const ContentFolder folder;
+    return folder;
+}
+
+}  // namespace
+
+// --- Fuzz types ------------------------------------------------------------------
+
+REGISTER_ENUM(Gait, "Fuzz.Gait") { type.Value("Still", Gait::Still).Value("Walk", Gait::Walk).Value("Run", Gait::Run); }
+
+REGISTER_RECORD(Stop, "Fuzz.Stop") {
+    type.Field("at", &Stop::at)
+        .Field("wait", &Stop::wait)
+        .Field("note", &Stop::note)
+        .Field("marks", &Stop::marks)
+        .Field("gait", &Stop::gait)
+        .Field("lookAt", &Stop::lookAt);
+}
+
+void Probe::Start() {
+    onStart.Invoke();
+    onCount.Invoke(count);
+    onSay.Invoke(label);
+}
+
+void Probe::Update() {
+    GetTransform().Translate(offset * (speed * engine::Time::DeltaTime()));
+    if (!route.empty()) GetTransform().LookAt(route[static_cast<std::size_t>(pings_) % route.size()].at);
+    if (engine::Transform* a = anchor.Get()) GetTransform().LookAt(*a);
+    onUpdate.Invoke();
+}
+
+void Probe::Scale(float factor) { GetTransform().SetLocalScale(GetTransform().LocalScale() * factor); }
+
+void Probe::Show(bool visible) {
+    if (engine::SceneObject* object = target.Get()) object->SetActive(visible);
+}
+
+void Probe::Spawn() {
+    std::vector<const engine::ObjectTemplate*> wanted;
+    if (const engine::ObjectTemplate* one = spawn.Get()) wanted.push_back(one);
+    for (const auto& each : spawns) {
+        if (const engine::ObjectTemplate* t = each.Get()) wanted.push_back(t);
+    }
+    for (const engine::ObjectTemplate* t : wanted) {
+        if (g_spawnsLeft <= 0) return;
+        --g_spawnsLeft;
+        engine::Instantiate(*t, &GetTransform());
+    }
+}
+
+void Probe::DestroyTarget() { engine::Destroy(target.Get()); }
+
+void Probe::Reparent() {
+    if (engine::Transform* a = anchor.Get()) GetTransform().SetParent(a, true);
+}
+
+void Probe::Detach() { GetTransform().SetParent(nullptr, true); }
+
+REGISTER_COMPONENT(Probe, "Fuzz.Probe") {
+    type.Field("count", &Probe::count)
+        .Field("speed", &Probe::speed)
+        .Field("label", &Probe::label)
+        .Field("loud", &Probe::loud)
+        .Field("size", &Probe::size)
+        .Field("offset", &Probe::offset)
+        .Field("extra", &Probe::extra)
+        .Field("turn", &Probe::turn)
+        .Field("tint", &Probe::tint)
+        .Field("mask", &Probe::mask)
+        .Field("gait", &Probe::gait)
+        .Field("home", &Probe::home)
+        .Field("target", &Probe::target)
+        .Field("anchor", &Probe::anchor)
+        .Field("partner", &Probe::partner)
+        .Field("spawn", &Probe::spawn)
+        .Field("notes", &Probe::notes)
+        .Field("tuning", &Probe::tuning)
+        .Field("numbers", &Probe::numbers)
+        .Field("weights", &Probe::weights)
+        .Field("words", &Probe::words)
+        .Field("route", &Probe::route)
+        .Field("others", &Probe::others)
+        .Field("spawns", &Probe::spawns)
+        .Field("onStart", &Probe::onStart)
+        .Field("onUpdate", &Probe::onUpdate)
+        .Field("onCount", &Probe::onCount)
+        .Field("onSay", &Probe::onSay)
+        .Operation("Ping", &Probe::Ping)
+        .Operation("Count", &Probe::Count)
+        .Operation("Say", &Probe::Say)
+        .Operation("Scale", &Probe::Scale)
+        .Operation("Show", &Probe::Show)
+        .Operation("Follow", &Probe::Follow)
+        .Operation("Spawn", &Probe::Spawn)
+        .Operation("DestroyTarget", &Probe::DestroyTarget)
+        .Operation("Reparent", &Probe::Reparent)
+        .Operation("Detach", &Probe::Detach);
+}
+
+REGISTER_COMPONENT(Beacon, "Fuzz.Beacon") { type.Base<Probe>().Field("range", &Beacon::range).Operation("Blink", &Beacon::Blink); }
+
+REGISTER_COMPONENT(Shape, "Fuzz.Shape") {}
+
+REGISTER_DATA_ASSET(Tuning, "Fuzz.Tuning") {
+    type.Field("level", &Tuning::level)
+        .Field("big", &Tuning::big)
+        .Field("gain", &Tuning::gain)
+        .Field("title", &Tuning::title)
+        .Field("enabled", &Tuning::enabled)
+        .Field("range", &Tuning::range)
+        .Field("tint", &Tuning::tint)
+        .Field("mask", &Tuning::mask)
+        .Field("gait", &Tuning::gait)
+        .Field("steps", &Tuning::steps)
+        .Field("tags", &Tuning::tags)
+        .Field("stops", &Tuning::stops)
+        .Field("prefab", &Tuning::prefab)
+        .Field("notes", &Tuning::notes)
+        .Field("next", &Tuning::next)
+        .Field("prefabs", &Tuning::prefabs)
+        .Field("onUse", &Tuning::onUse)
+        .Operation("Use", &Tuning::Use);
+}
+
+// --- The shared engine -----------------------------------------------------------
+
+engine::Engine& SharedEngine() {
+    static engine::Engine* const shared = [] {
+        engine::Log::SetTerminalEnabled(false);
+        auto* made = new engine::Engine();
+        made->AddModule<engine::ResourcesModule>(Content().Root());
+        return made;
+    }();
+    return *shared;
+}
+
+engine::ResourceStore& Store() { return SharedEngine().GetModule<engine::ResourcesModule>()->Store(); }
+
+engine::Json ParseInput(const std::uint8_t* data, std::size_t size) {
+    const char* text = reinterpret_cast<const char*>(data);
+    return engine::Json::parse(text, text + size, nullptr, false);
+}
+
+void BeginInput() { g_spawnsLeft = kSpawnBudget; }
+
+void ClearWorld() {
+    engine::World& world = SharedEngine().GetWorld();
+    for (int round = 0; !world.Objects().empty(); ++round) {
+        if (round == kMaxClearRounds) {
+            std::fprintf(stderr, "fuzz: objects keep coming back while the world is cleared\n");
+            std::abort();
+        }
+        world.DestroyImmediate(&world.Objects().front()->GetTransform().Root().GetSceneObject());
+    }
+}
+
+}  // namespace fuzzsupport
