@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<engine::DataAsset> asset =
         engine::ReadDataAsset(document, "fuzz.asset.json", &fuzzsupport::Store(), error);
     if (asset == nullptr) {
+        fuzzsupport::Note(error);
         if (error.empty()) {
             std::fprintf(stderr, "a refused data asset must say why\n");
             std::abort();

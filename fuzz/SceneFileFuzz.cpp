@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         engine.Step(1.0 / 60.0);
     } else {
+        fuzzsupport::Note(error);
         if (error.empty()) {
             std::fprintf(stderr, "a refused scene document must say why\n");
             std::abort();

@@ -38,6 +38,9 @@ const char* const kFiles[][2] = {
     {"Notes/Hello.txt", "Once upon a time"},
     {"Data/Base.asset.json", R"({ "type": "Fuzz.Tuning", "level": 1, "title": "base" })"},
     {"Data/Chain.asset.json", R"({ "type": "Fuzz.Tuning", "level": 2, "next": "Data/Base" })"},
+    {"Data/Loop.asset.json", R"({ "type": "Fuzz.Tuning", "next": "Data/Loop" })"},
+    {"Data/Ping.asset.json", R"({ "type": "Fuzz.Tuning", "next": "Data/Pong" })"},
+    {"Data/Pong.asset.json", R"({ "type": "Fuzz.Tuning", "next": "Data/Ping" })"},
 };
 
 class ContentFolder {
@@ -198,7 +201,8 @@ REGISTER_DATA_ASSET(Tuning, "Fuzz.Tuning") {
 
 engine::Engine& SharedEngine() {
     static engine::Engine* const shared = [] {
-        engine::Log::SetTerminalEnabled(false);
+        // Quiet by default: a fuzzer runs millions of inputs. Set BRAMBLETON_FUZZ_LOG to see why one was refused.
+        if (std::getenv("BRAMBLETON_FUZZ_LOG") == nullptr) engine::Log::SetTerminalEnabled(false);
         auto* made = new engine::Engine();
         made->AddModule<engine::ResourcesModule>(Content().Root());
         return made;
@@ -211,6 +215,11 @@ engine::ResourceStore& Store() { return SharedEngine().GetModule<engine::Resourc
 engine::Json ParseInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     return engine::Json::parse(text, text + size, nullptr, false);
+}
+
+void Note(const std::string& text) {
+    static const bool enabled = std::getenv("BRAMBLETON_FUZZ_LOG") != nullptr;
+    if (enabled) std::fprintf(stderr, "[refused] %s\n", text.c_str());
 }
 
 void BeginInput() { g_spawnsLeft = kSpawnBudget; }

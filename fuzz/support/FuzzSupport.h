@@ -13,6 +13,10 @@
 //   Notes/Hello       a text asset
 //   Data/Base         a Fuzz.Tuning
 //   Data/Chain        a Fuzz.Tuning whose "next" is Data/Base
+//   Data/Loop         a Fuzz.Tuning whose "next" is itself
+//   Data/Ping, Pong   two Fuzz.Tunings whose "next" is each other
+// The cyclic ones are authoring mistakes a loader must survive; they are left out of the
+// dictionary so the fuzzers spend their time elsewhere, and fuzz/regressions names them.
 
 #include <cstddef>
 #include <cstdint>
@@ -159,6 +163,9 @@ engine::ResourceStore& Store();
 
 // Parses the input as JSON without exceptions; a discarded value when it is not JSON.
 engine::Json ParseInput(const std::uint8_t* data, std::size_t size);
+
+// Prints why an input was refused, when BRAMBLETON_FUZZ_LOG is set (for reading reproducers).
+void Note(const std::string& text);
 
 // Starts an input: resets the per-input budget of template copies.
 void BeginInput();

@@ -30,8 +30,9 @@ Engine::~Engine() {
     phase_ = FramePhase::Teardown;
     world_->DestroyAll();
     routines_->StopAll();
-    world_.reset();
+    // Modules go while the (now empty) world still exists, so they may still reach it.
     while (!modules_.empty()) modules_.pop_back();
+    world_.reset();
     routines_.reset();
     g_current = nullptr;
 }

@@ -61,7 +61,7 @@ class Engine {
 public:
     // Makes this the running engine; time starts at zero. Only one engine runs at a time.
     Engine();
-    // Tears every object down (OnDisable, OnDestroy), then the modules, newest first.
+    // Tears every object down (OnDisable, OnDestroy), then the modules, newest first, then the world.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

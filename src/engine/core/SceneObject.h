@@ -130,6 +130,7 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
     bool tornDown_ = false;  // OnDisable/OnDestroy have run; freed at the end of the flush
+    bool underConstruction_ = false;  // made by a loader that has not finished: no lifecycle, not found
 };
 
 }  // namespace engine

@@ -11,7 +11,9 @@
 namespace engine {
 namespace {
 
-Component* AsComponent(ObjectHandle handle) { return dynamic_cast<Component*>(ObjectTable::Resolve(handle)); }
+// A live handle always names the object it was taken from, so handles taken from components
+// resolve to components.
+Component* AsComponent(ObjectHandle handle) { return static_cast<Component*>(ObjectTable::Resolve(handle)); }
 SceneObject* AsSceneObject(ObjectHandle handle) {
     return dynamic_cast<SceneObject*>(ObjectTable::Resolve(handle));
 }
@@ -38,8 +40,9 @@ World& World::Current() { return Engine::Current().GetWorld(); }
 
 // --- Scenes --------------------------------------------------------------------
 
-Scene& World::CreateScene(std::string name, std::string path) {
+Scene& World::CreateScene(std::string name, std::string path, bool loaded) {
     scenes_.push_back(std::make_unique<Scene>(std::move(name), std::move(path), nextSceneHandle_++));
+    scenes_.back()->loaded_ = loaded;
     if (active_ == nullptr) active_ = scenes_.back().get();
     return *scenes_.back();
 }
@@ -103,13 +106,14 @@ void World::MoveToScene(SceneObject& object, Scene& scene) {
 
 SceneObject& World::CreateObject(std::string name) { return CreateObject(std::move(name), *active_); }
 
-SceneObject& World::CreateObject(std::string name, Scene& scene) {
+SceneObject& World::CreateObject(std::string name, Scene& scene, bool underConstruction) {
     std::unique_ptr<SceneObject> object(new SceneObject(std::move(name), &scene));
     SceneObject& ref = *object;
     ref.creationIndex_ = nextCreationIndex_++;
     ref.storageIndex_ = objects_.size();
+    ref.underConstruction_ = underConstruction;
     objects_.push_back(std::move(object));
-    order_.push_back(&ref);
+    if (!underConstruction) order_.push_back(&ref);
     auto transform = std::make_unique<Transform>();
     ref.transform_ = transform.get();
     ref.AttachComponent(std::move(transform), TypeOfOrNull<Transform>());
@@ -248,10 +252,18 @@ void World::OnAttached(Component& component) {
         lateUpdates_.push_back(&component);
         component.lateUpdateSlot_ = static_cast<std::uint32_t>(lateUpdates_.size());
     }
-    if (building_ == 0 && component.owner_->activeInHierarchy_) ActivateComponent(component);
+    if (building_ == 0 && !component.owner_->underConstruction_ && component.owner_->activeInHierarchy_) {
+        ActivateComponent(component);
+    }
 }
 
-void World::QueueStart(Component& component) { starts_.push_back(component.Handle()); }
+void World::QueueStart(Component& component) {
+    (startSink_ != nullptr ? *startSink_ : starts_).push_back(component.Handle());
+}
+
+void World::QueueStarts(const std::vector<ObjectHandle>& components) {
+    starts_.insert(starts_.end(), components.begin(), components.end());
+}
 
 void World::ActivateComponent(Component& component) {
     const ObjectHandle handle = component.Handle();
@@ -304,14 +316,14 @@ void World::RefreshActive(SceneObject& root) {
     if (building_ > 0) return;
     for (ObjectHandle h : turnedOff) {
         SceneObject* object = AsSceneObject(h);
-        if (object == nullptr || object->activeInHierarchy_) continue;
+        if (object == nullptr || object->activeInHierarchy_ || object->underConstruction_) continue;
         for (ObjectHandle ch : ComponentHandles(*object)) {
             if (Component* c = AsComponent(ch)) DeactivateComponent(*c);
         }
     }
     for (ObjectHandle h : turnedOn) {
         SceneObject* object = AsSceneObject(h);
-        if (object == nullptr || !object->activeInHierarchy_) continue;
+        if (object == nullptr || !object->activeInHierarchy_ || object->underConstruction_) continue;
         for (ObjectHandle ch : ComponentHandles(*object)) {
             Component* c = AsComponent(ch);
             if (c != nullptr && object->activeInHierarchy_) ActivateComponent(*c);
@@ -319,19 +331,35 @@ void World::RefreshActive(SceneObject& root) {
     }
 }
 
-void World::FinishBuild(SceneObject& root) {
-    std::vector<SceneObject*> subtree;
-    CollectSubtree(root, subtree);
+void World::FinishBuild(SceneObject& root, std::vector<ObjectHandle>* deferredStarts) {
+    finishSubtree_.clear();
+    CollectSubtree(root, finishSubtree_);
+    finishHandles_.clear();
+    for (SceneObject* object : finishSubtree_) {
+        finishHandles_.push_back(object->Handle());
+        if (object->underConstruction_) {
+            object->underConstruction_ = false;
+            order_.push_back(object);
+        }
+    }
+    std::vector<ObjectHandle>* previousSink = startSink_;
+    if (deferredStarts != nullptr) startSink_ = deferredStarts;
+    // Awake may build and finish other trees, which reuse the buffer: take it for this walk.
     std::vector<ObjectHandle> handles;
-    for (SceneObject* object : subtree) handles.push_back(object->Handle());
+    handles.swap(finishHandles_);
     for (ObjectHandle h : handles) {
         SceneObject* object = AsSceneObject(h);
         if (object == nullptr || !object->activeInHierarchy_) continue;
-        for (ObjectHandle ch : ComponentHandles(*object)) {
-            Component* c = AsComponent(ch);
-            if (c != nullptr && object->activeInHierarchy_) ActivateComponent(*c);
+        // By index: an Awake may add components here (they wake up on their own) or remove some.
+        for (std::size_t i = 0; i < object->components_.size(); ++i) {
+            Component& c = *object->components_[i];
+            ActivateComponent(c);
+            if (AsSceneObject(h) == nullptr || !object->activeInHierarchy_) break;
         }
     }
+    startSink_ = previousSink;
+    handles.clear();
+    finishHandles_.swap(handles);
 }
 
 void World::RunStarts() {
@@ -483,7 +511,9 @@ void World::Compact() {
         }
         objects_.resize(kept);
         order_.clear();
-        for (const auto& object : objects_) order_.push_back(object.get());
+        for (const auto& object : objects_) {
+            if (!object->underConstruction_) order_.push_back(object.get());
+        }
     }
     if (!listsDirty_) return;
     listsDirty_ = false;
@@ -510,7 +540,7 @@ void World::FlushDestroyed() {
         for (ObjectHandle h : destroyWork_) {
             if (SceneObject* object = AsSceneObject(h)) {
                 FreeSubtree(*object);
-            } else if (Component* component = AsComponent(h)) {
+            } else if (auto* component = dynamic_cast<Component*>(ObjectTable::Resolve(h))) {
                 TearDown(*component);
             }
         }

@@ -28,8 +28,10 @@ public:
     static World& Current();
 
     // --- Scenes ---
-    // Makes a new empty loaded scene.
-    Scene& CreateScene(std::string name, std::string path = {});
+    // Makes a new empty scene; a loader that builds it over several frames makes it not loaded
+    // yet and calls MarkLoaded when it is complete.
+    Scene& CreateScene(std::string name, std::string path = {}, bool loaded = true);
+    void MarkLoaded(Scene& scene) { scene.loaded_ = true; }
     // The scene new objects go to.
     Scene& ActiveScene() const { return *active_; }
     // Makes a loaded scene the active one; false for unloaded or persistent scenes.
@@ -47,8 +49,10 @@ public:
 
     // --- Objects ---
     SceneObject& CreateObject(std::string name);
-    // Makes a new root object in a given loaded scene.
-    SceneObject& CreateObject(std::string name, Scene& scene);
+    // Makes a new root object in a given scene. An object under construction belongs to a loader
+    // that builds over several frames: its components get no lifecycle calls and searches do not
+    // see it until FinishBuild.
+    SceneObject& CreateObject(std::string name, Scene& scene, bool underConstruction = false);
     // Marks an object (with its subtree) or a component for teardown at the end of the frame.
     void Destroy(Object* target);
     // Tears an object or a component down now.
@@ -70,9 +74,13 @@ public:
     // Tears everything down (engine shutdown).
     void DestroyAll();
 
-    // Runs the lifecycle steps (Awake, OnEnable) a tree built inside a BuildScope skipped, for
-    // the parts of it that are active in the hierarchy.
-    void FinishBuild(SceneObject& root);
+    // Ends the construction of a tree (built inside a BuildScope or made under construction):
+    // its objects become visible to searches and the active part runs Awake and OnEnable.
+    // With `deferredStarts`, the components that would be queued for Start go there instead
+    // (a loader that finishes a scene over several frames queues them all at its end).
+    void FinishBuild(SceneObject& root, std::vector<ObjectHandle>* deferredStarts = nullptr);
+    // Queues components for Start in the next step 4.
+    void QueueStarts(const std::vector<ObjectHandle>& components);
     // Recomputes "active in hierarchy" below `root` and runs the lifecycle steps that follow
     // (none inside a BuildScope).
     void RefreshActive(SceneObject& root);
@@ -121,6 +129,9 @@ private:
     int building_ = 0;
     bool listsDirty_ = false;
     bool objectsFreed_ = false;
+    std::vector<ObjectHandle>* startSink_ = nullptr;
+    std::vector<SceneObject*> finishSubtree_;
+    std::vector<ObjectHandle> finishHandles_;
 };
 
 // --- The usual object operations, on the running engine's world ---

@@ -7,8 +7,11 @@ namespace engine {
 
 void EventHookBase::InvokeAuthored(const std::any* eventArgument) const {
     if (calls_.empty()) return;
-    const std::vector<HookCall> snapshot = calls_;  // a call may rebind this hook
-    for (const HookCall& call : snapshot) {
+    // By index, without a copy: authored calls are only ever appended (by loading), and a call
+    // that makes the hook grow must not run the new calls in this invocation.
+    const std::size_t count = calls_.size();
+    for (std::size_t i = 0; i < count && i < calls_.size(); ++i) {
+        const HookCall& call = calls_[i];
         Object* target = call.target.Get();
         if (target == nullptr || call.operation == nullptr) continue;
         static const std::any kNone;

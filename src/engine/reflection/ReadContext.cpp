@@ -2,14 +2,22 @@
 
 namespace engine {
 
-std::string ReadContext::PathText() const {
-    if (path_.empty()) return "/";
-    std::string text;
-    for (const std::string& segment : path_) {
-        text += '/';
-        text += segment;
+void AppendPath(std::string& out, const std::vector<PathSegment>& segments) {
+    for (const PathSegment& segment : segments) {
+        out += '/';
+        if (segment.isIndex) {
+            out += std::to_string(segment.index);
+        } else {
+            out += segment.key;
+        }
     }
-    return text;
+}
+
+std::string ReadContext::PathText() const {
+    std::string text;
+    if (base_ != nullptr) AppendPath(text, *base_);
+    AppendPath(text, path_);
+    return text.empty() ? "/" : text;
 }
 
 bool ReadContext::Fail(std::string_view cause) {

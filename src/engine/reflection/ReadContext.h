@@ -1,7 +1,8 @@
 #pragma once
 // State carried through reading one content file: where in the file we are (for
 // messages that name the file and the JSON path), how to resolve "#id" references
-// and resource paths, and the first error met.
+// and resource paths, and the first error met. The path is kept as views and
+// numbers, and turned into text only when an error is reported.
 
 #include <functional>
 #include <string>
@@ -16,20 +17,33 @@ class Object;
 class SceneObject;
 class Asset;
 
+// One step of a JSON path: an object key (a view of text that outlives the read) or a list index.
+struct PathSegment {
+    std::string_view key;
+    std::size_t index = 0;
+    bool isIndex = false;
+};
+
+// Appends "/key" or "/3" for each segment.
+void AppendPath(std::string& out, const std::vector<PathSegment>& segments);
+
 class ReadContext {
 public:
-    explicit ReadContext(std::string file = "<memory>") : file_(std::move(file)) {}
+    explicit ReadContext(std::string file = "<memory>") : file_(std::move(file)) { path_.reserve(16); }
 
     const std::string& File() const { return file_; }
+    // Reports positions below `base` (a path kept alive by the caller), e.g. a component's
+    // place in its scene file; null for the file's root.
+    void SetBase(const std::vector<PathSegment>* base) { base_ = base; }
 
-    // Enters one level of the JSON path ("objects", "3", "fadeTime") for its lifetime.
+    // Enters one level of the JSON path for its lifetime. A key must outlive the scope.
     class Scope {
     public:
-        Scope(ReadContext& context, std::string_view segment) : context_(context) {
-            context_.path_.emplace_back(segment);
+        Scope(ReadContext& context, std::string_view key) : context_(context) {
+            context_.path_.push_back(PathSegment{key, 0, false});
         }
         Scope(ReadContext& context, std::size_t index) : context_(context) {
-            context_.path_.push_back(std::to_string(index));
+            context_.path_.push_back(PathSegment{{}, index, true});
         }
         ~Scope() { context_.path_.pop_back(); }
         Scope(const Scope&) = delete;
@@ -54,7 +68,8 @@ public:
 
 private:
     std::string file_;
-    std::vector<std::string> path_;
+    const std::vector<PathSegment>* base_ = nullptr;
+    std::vector<PathSegment> path_;
     std::string error_;
 };
 

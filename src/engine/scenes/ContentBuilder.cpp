@@ -1,7 +1,9 @@
 #include "engine/scenes/ContentBuilder.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "engine/assets/ResourceStore.h"
 #include "engine/core/World.h"
@@ -17,16 +19,32 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 using IdMap = std::map<std::string, SceneObject*, std::less<>>;
+using Path = std::vector<PathSegment>;
+
+PathSegment Key(std::string_view key) { return PathSegment{key, 0, false}; }
+PathSegment Index(std::size_t index) { return PathSegment{{}, index, true}; }
+
+// Pushes a segment for the lifetime of the guard.
+class Enter {
+public:
+    Enter(Path& path, PathSegment segment) : path_(path) { path_.push_back(segment); }
+    ~Enter() { path_.pop_back(); }
+    Enter(const Enter&) = delete;
+    Enter& operator=(const Enter&) = delete;
+
+private:
+    Path& path_;
+};
 
 // Field values waiting for every object of the file to exist, so references can point anywhere.
 struct PendingFields {
     Object* target = nullptr;
     const TypeInfo* type = nullptr;
     const Json* fields = nullptr;  // an object whose keys are field names
-    std::vector<std::string> skip;  // keys of the node that are not fields ("type", "path")
-    std::shared_ptr<IdMap> scope;
-    std::string file;
-    std::vector<std::string> path;
+    bool isOverride = false;       // its "path" key names the object, it is no field
+    const IdMap* scope = nullptr;
+    const std::string* file = nullptr;
+    Path path;
 };
 
 class Build {
@@ -34,357 +52,444 @@ public:
     Build(World& world, ResourceStore* store) : world_(world), store_(store) {}
 
     std::vector<SceneObject*> created;  // top objects made so far, removed again on failure
+    std::vector<ObjectHandle> createdHandles;  // the same, safe to resolve after a shutdown
     Transform* outerParent = nullptr;   // the parent a template copy goes under, not built here
     std::string error;
 
+    IdMap* NewScope() {
+        scopes_.push_back(std::make_unique<IdMap>());
+        return scopes_.back().get();
+    }
+
     // Creates the object of one node (object or template instance), then its children.
-    SceneObject* Node(const Json& node, Scene& scene, Transform* parent, const std::shared_ptr<IdMap>& scope,
-                      const std::string& file, std::vector<std::string>& path, int depth) {
-        if (depth > kMaxDepth) return Fail(file, path, "objects are nested too deeply (more than 64 levels)");
-        if (!node.is_object()) return Fail(file, path, "an object is written { \"name\": ..., \"components\": [...] }");
-        static const std::vector<std::string> kObjectKeys = {"id", "name", "active", "layer", "transform",
-                                                             "components", "children", "template", "overrides"};
-        for (const auto& [key, unused] : node.items()) {
-            if (std::find(kObjectKeys.begin(), kObjectKeys.end(), key) == kObjectKeys.end()) {
-                path.push_back(key);
-                return Fail(file, path, "unknown key \"" + key + "\" of an object");
+    SceneObject* Node(const Json& node, Scene& scene, Transform* parent, IdMap* scope, const std::string* file,
+                      Path& path, int depth) {
+        if (depth > kMaxDepth) return Fail(*file, path, "objects are nested too deeply (more than 64 levels)");
+        if (!node.is_object()) return Fail(*file, path, "an object is written { \"name\": ..., \"components\": [...] }");
+        NodeKeys keys;
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            if (!keys.Take(it.key(), &it.value())) {
+                Enter at(path, Key(it.key()));
+                return Fail(*file, path, "unknown key \"" + it.key() + "\" of an object");
             }
         }
         SceneObject* object = nullptr;
-        if (node.contains("template")) {
-            if (node.contains("components")) {
-                path.push_back("components");
-                return Fail(file, path, "a template instance takes \"overrides\", not \"components\"");
+        if (keys.templatePath != nullptr) {
+            if (keys.components != nullptr) {
+                Enter at(path, Key("components"));
+                return Fail(*file, path, "a template instance takes \"overrides\", not \"components\"");
             }
-            object = Instance(node, scene, parent, scope, file, path, depth);
+            object = Instance(node, keys, scene, parent, scope, file, path, depth);
         } else {
-            if (node.contains("overrides")) {
-                path.push_back("overrides");
-                return Fail(file, path, "\"overrides\" belongs to template instances");
+            if (keys.overrides != nullptr) {
+                Enter at(path, Key("overrides"));
+                return Fail(*file, path, "\"overrides\" belongs to template instances");
             }
-            object = &world_.CreateObject("New Object", scene);
+            object = &world_.CreateObject("New Object", scene, true);
             if (parent != nullptr) object->GetTransform().SetParent(parent, false);
-            if (parent == nullptr || parent == outerParent) created.push_back(object);
-            if (!Components(node, *object, scope, file, path)) return nullptr;
+            if (parent == nullptr || parent == outerParent) {
+                created.push_back(object);
+                createdHandles.push_back(object->Handle());
+            }
+            if (keys.components != nullptr && !Components(*keys.components, *object, scope, file, path)) return nullptr;
         }
         if (object == nullptr) return nullptr;
-        if (!Header(node, *object, scope, file, path)) return nullptr;
-        if (node.contains("children")) {
-            path.push_back("children");
-            const Json& children = node["children"];
-            if (!children.is_array()) return Fail(file, path, "\"children\" is a list of objects");
+        if (!Header(keys, *object, scope, *file, path)) return nullptr;
+        if (keys.children != nullptr) {
+            Enter at(path, Key("children"));
+            const Json& children = *keys.children;
+            if (!children.is_array()) return Fail(*file, path, "\"children\" is a list of objects");
             for (std::size_t i = 0; i < children.size(); ++i) {
-                path.push_back(std::to_string(i));
+                Enter item(path, Index(i));
                 if (Node(children[i], scene, &object->GetTransform(), scope, file, path, depth + 1) == nullptr) {
                     return nullptr;
                 }
-                path.pop_back();
             }
-            path.pop_back();
         }
         return object;
     }
 
-    // Reads every pending field; false on the first mistake.
-    bool Fields() {
-        for (const PendingFields& pending : pending_) {
-            ReadContext context(pending.file);
-            std::vector<std::unique_ptr<ReadContext::Scope>> scopes;
-            for (const std::string& segment : pending.path) scopes.push_back(std::make_unique<ReadContext::Scope>(context, segment));
-            std::shared_ptr<IdMap> scope = pending.scope;
-            context.findObject = [scope](std::string_view id) -> SceneObject* {
-                auto it = scope->find(id);
-                return it == scope->end() ? nullptr : it->second;
-            };
-            ResourceStore* store = store_;
-            context.loadAsset = [store](std::string_view assetPath, std::type_index type) -> Asset* {
-                return store != nullptr ? store->Load(assetPath, type) : nullptr;
-            };
-            for (const auto& [key, value] : pending.fields->items()) {
-                if (std::find(pending.skip.begin(), pending.skip.end(), key) != pending.skip.end()) continue;
-                ReadContext::Scope fieldScope(context, key);
+    // Reads pending fields from `next` on, until `deadline` (when given); true when all are read
+    // or one failed (then `error` is set).
+    bool Fields(std::size_t& next, const std::chrono::steady_clock::time_point* deadline) {
+        const std::string* file = nullptr;
+        const IdMap* scope = nullptr;
+        std::unique_ptr<ReadContext> context;
+        for (; next < pending_.size(); ++next) {
+            if (deadline != nullptr && (next & 15) == 0 && std::chrono::steady_clock::now() >= *deadline) return false;
+            const PendingFields& pending = pending_[next];
+            if (context == nullptr || pending.file != file) {
+                file = pending.file;
+                context = std::make_unique<ReadContext>(*file);
+                ResourceStore* store = store_;
+                context->loadAsset = [store](std::string_view assetPath, std::type_index type) -> Asset* {
+                    return store != nullptr ? store->Load(assetPath, type) : nullptr;
+                };
+                scope = nullptr;
+            }
+            if (pending.scope != scope) {
+                scope = pending.scope;
+                context->findObject = [scope](std::string_view id) -> SceneObject* {
+                    auto it = scope->find(id);
+                    return it == scope->end() ? nullptr : it->second;
+                };
+            }
+            context->SetBase(&pending.path);
+            for (auto it = pending.fields->begin(); it != pending.fields->end(); ++it) {
+                const std::string& key = it.key();
+                if (key == "type" || (pending.isOverride && key == "path")) continue;
+                ReadContext::Scope fieldScope(*context, key);
                 const FieldInfo* field = pending.type->FindField(key);
                 if (field == nullptr) {
-                    context.Fail("unknown field \"" + key + "\" of " + pending.type->Name());
-                    error = context.Error();
-                    return false;
+                    context->Fail("unknown field \"" + key + "\" of " + pending.type->Name());
+                    error = context->Error();
+                    return true;
                 }
-                if (!field->read(pending.target, value, context)) {
-                    error = context.Error();
-                    return false;
+                if (!field->read(pending.target, it.value(), *context)) {
+                    error = context->Error();
+                    return true;
                 }
             }
+            context->SetBase(nullptr);
         }
         return true;
+    }
+
+    SceneObject* TemplateRoot(const ObjectTemplate& original, Scene& scene, Transform* parent) {
+        return Template(original, scene, parent, 0);
     }
 
 private:
-    SceneObject* Fail(const std::string& file, const std::vector<std::string>& path, const std::string& cause) {
+    // The keys of one object node, taken in a single pass.
+    struct NodeKeys {
+        const Json* id = nullptr;
+        const Json* name = nullptr;
+        const Json* active = nullptr;
+        const Json* layer = nullptr;
+        const Json* transform = nullptr;
+        const Json* components = nullptr;
+        const Json* children = nullptr;
+        const Json* templatePath = nullptr;
+        const Json* overrides = nullptr;
+        bool Take(const std::string& key, const Json* value) {
+            const Json** slot = key == "id"           ? &id
+                                : key == "name"       ? &name
+                                : key == "active"     ? &active
+                                : key == "layer"      ? &layer
+                                : key == "transform"  ? &transform
+                                : key == "components" ? &components
+                                : key == "children"   ? &children
+                                : key == "template"   ? &templatePath
+                                : key == "overrides"  ? &overrides
+                                                      : nullptr;
+            if (slot == nullptr) return false;
+            *slot = value;
+            return true;
+        }
+    };
+
+    SceneObject* Fail(const std::string& file, const Path& path, const std::string& cause) {
         if (error.empty()) {
-            ReadContext context(file);
-            std::vector<std::unique_ptr<ReadContext::Scope>> scopes;
-            for (const std::string& segment : path) scopes.push_back(std::make_unique<ReadContext::Scope>(context, segment));
-            context.Fail(cause);
-            error = context.Error();
+            std::string where;
+            AppendPath(where, path);
+            error = file + ": " + (where.empty() ? "/" : where) + ": " + cause;
         }
         return nullptr;
     }
+    bool FailAt(const std::string& file, Path& path, std::string_view key, const std::string& cause) {
+        Enter at(path, Key(key));
+        Fail(file, path, cause);
+        return false;
+    }
 
     // Name, id, active, layer and transform of a node.
-    bool Header(const Json& node, SceneObject& object, const std::shared_ptr<IdMap>& scope, const std::string& file,
-                std::vector<std::string>& path) {
-        auto failAt = [&](const std::string& key, const std::string& cause) {
-            path.push_back(key);
-            Fail(file, path, cause);
-            return false;
-        };
-        if (node.contains("name")) {
-            if (!node["name"].is_string()) return failAt("name", "a name is a string");
-            object.SetName(node["name"].get<std::string>());
+    bool Header(const NodeKeys& keys, SceneObject& object, IdMap* scope, const std::string& file, Path& path) {
+        if (keys.name != nullptr) {
+            if (!keys.name->is_string()) return FailAt(file, path, "name", "a name is a string");
+            object.SetName(keys.name->get<std::string>());
         }
-        if (node.contains("id")) {
-            if (!node["id"].is_string() || node["id"].get<std::string>().empty()) {
-                return failAt("id", "an id is a non-empty string");
+        if (keys.id != nullptr) {
+            if (!keys.id->is_string() || keys.id->get_ref<const std::string&>().empty()) {
+                return FailAt(file, path, "id", "an id is a non-empty string");
             }
-            const std::string id = node["id"].get<std::string>();
-            if (!scope->emplace(id, &object).second) return failAt("id", "the id \"" + id + "\" is used twice in this file");
+            const std::string& id = keys.id->get_ref<const std::string&>();
+            if (!scope->emplace(id, &object).second) {
+                return FailAt(file, path, "id", "the id \"" + id + "\" is used twice in this file");
+            }
             object.SetContentId(id);
         }
-        if (node.contains("active")) {
-            if (!node["active"].is_boolean()) return failAt("active", "\"active\" is true or false");
-            object.SetActive(node["active"].get<bool>());
+        if (keys.active != nullptr) {
+            if (!keys.active->is_boolean()) return FailAt(file, path, "active", "\"active\" is true or false");
+            object.SetActive(keys.active->get<bool>());
         }
-        if (node.contains("layer")) {
-            const Json& layer = node["layer"];
+        if (keys.layer != nullptr) {
+            const Json& layer = *keys.layer;
             if (!layer.is_number_integer() || layer.get<long long>() < 0 || layer.get<long long>() > 31) {
-                return failAt("layer", "a layer is a whole number in 0..31");
+                return FailAt(file, path, "layer", "a layer is a whole number in 0..31");
             }
             object.SetLayer(layer.get<int>());
         }
-        if (node.contains("transform")) {
-            path.push_back("transform");
-            const Json& t = node["transform"];
-            ReadContext context(file);
-            std::vector<std::unique_ptr<ReadContext::Scope>> scopes;
-            for (const std::string& segment : path) scopes.push_back(std::make_unique<ReadContext::Scope>(context, segment));
-            if (!t.is_object()) {
-                context.Fail("a transform is { \"position\": [x, y, z], \"rotation\": [x, y, z], \"scale\": [x, y, z] }");
-                error = context.Error();
+        if (keys.transform != nullptr) return Placement(*keys.transform, object.GetTransform(), file, path);
+        return true;
+    }
+
+    bool Placement(const Json& t, Transform& transform, const std::string& file, Path& path) {
+        Enter at(path, Key("transform"));
+        if (!t.is_object()) {
+            Fail(file, path, "a transform is { \"position\": [x, y, z], \"rotation\": [x, y, z], \"scale\": [x, y, z] }");
+            return false;
+        }
+        ReadContext context(file);
+        context.SetBase(&path);
+        for (auto it = t.begin(); it != t.end(); ++it) {
+            const std::string& key = it.key();
+            ReadContext::Scope keyScope(context, key);
+            bool ok = true;
+            if (key == "position") {
+                Vector3 v;
+                ok = FieldTraits<Vector3>::Read(it.value(), v, context);
+                if (ok) transform.SetLocalPosition(v);
+            } else if (key == "rotation") {
+                Quaternion q;
+                ok = FieldTraits<Quaternion>::Read(it.value(), q, context);
+                if (ok) transform.SetLocalRotation(q);
+            } else if (key == "scale") {
+                Vector3 v;
+                ok = FieldTraits<Vector3>::Read(it.value(), v, context);
+                if (ok) transform.SetLocalScale(v);
+            } else {
+                ok = context.Fail("unknown key \"" + key + "\" of a transform (position, rotation, scale)");
+            }
+            if (!ok) {
+                if (error.empty()) error = context.Error();
                 return false;
             }
-            Transform& transform = object.GetTransform();
-            for (const auto& [key, value] : t.items()) {
-                ReadContext::Scope keyScope(context, key);
-                bool ok = true;
-                if (key == "position") {
-                    Vector3 v;
-                    ok = FieldTraits<Vector3>::Read(value, v, context);
-                    if (ok) transform.SetLocalPosition(v);
-                } else if (key == "rotation") {
-                    Quaternion q;
-                    ok = FieldTraits<Quaternion>::Read(value, q, context);
-                    if (ok) transform.SetLocalRotation(q);
-                } else if (key == "scale") {
-                    Vector3 v;
-                    ok = FieldTraits<Vector3>::Read(value, v, context);
-                    if (ok) transform.SetLocalScale(v);
-                } else {
-                    ok = context.Fail("unknown key \"" + key + "\" of a transform (position, rotation, scale)");
-                }
-                if (!ok) {
-                    error = context.Error();
-                    return false;
-                }
-            }
-            path.pop_back();
         }
         return true;
     }
 
-    bool Components(const Json& node, SceneObject& object, const std::shared_ptr<IdMap>& scope, const std::string& file,
-                    std::vector<std::string>& path) {
-        if (!node.contains("components")) return true;
-        path.push_back("components");
-        const Json& components = node["components"];
+    bool Components(const Json& components, SceneObject& object, IdMap* scope, const std::string* file, Path& path) {
+        Enter at(path, Key("components"));
         if (!components.is_array()) {
-            Fail(file, path, "\"components\" is a list of { \"type\": ..., fields }");
+            Fail(*file, path, "\"components\" is a list of { \"type\": ..., fields }");
             return false;
         }
         for (std::size_t i = 0; i < components.size(); ++i) {
-            path.push_back(std::to_string(i));
+            Enter item(path, Index(i));
             const Json& c = components[i];
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                Fail(file, path, "a component is written { \"type\": \"Qualified.Name\", field: value, ... }");
+            auto typeIt = c.is_object() ? c.find("type") : c.end();
+            if (!c.is_object() || typeIt == c.end() || !typeIt->is_string()) {
+                Fail(*file, path, "a component is written { \"type\": \"Qualified.Name\", field: value, ... }");
                 return false;
             }
-            const std::string typeName = c["type"].get<std::string>();
+            const std::string& typeName = typeIt->get_ref<const std::string&>();
             const TypeInfo* type = TypeRegistry::Find(typeName);
-            path.push_back("type");
-            if (type == nullptr) {
-                Fail(file, path, "unknown type \"" + typeName + "\"");
-                return false;
-            }
+            if (type == nullptr) return FailAt(*file, path, "type", "unknown type \"" + typeName + "\"");
             if (typeName == "Transform") {
-                Fail(file, path, "every object has its transform already; set it with \"transform\"");
-                return false;
+                return FailAt(*file, path, "type", "every object has its transform already; set it with \"transform\"");
             }
             if (type->Kind() != TypeKind::Component || !type->IsCreatable()) {
-                Fail(file, path, "\"" + typeName + "\" is not a component type that can be added");
-                return false;
+                return FailAt(*file, path, "type", "\"" + typeName + "\" is not a component type that can be added");
             }
-            path.pop_back();
             Component* component = object.AddComponent(*type);
-            pending_.push_back(PendingFields{component, type, &c, {"type"}, scope, file, path});
-            path.pop_back();
+            if (c.size() > 1) pending_.push_back(PendingFields{component, type, &c, false, scope, file, path});
         }
-        path.pop_back();
         return true;
     }
 
-    SceneObject* Instance(const Json& node, Scene& scene, Transform* parent, const std::shared_ptr<IdMap>& outerScope,
-                          const std::string& file, std::vector<std::string>& path, int depth) {
-        path.push_back("template");
-        if (!node["template"].is_string()) return Fail(file, path, "\"template\" is a resource path such as \"Prefabs/Button\"");
-        const std::string templatePath = node["template"].get<std::string>();
-        if (std::find(templateStack_.begin(), templateStack_.end(), templatePath) != templateStack_.end()) {
-            return Fail(file, path, "the template \"" + templatePath + "\" contains itself");
-        }
-        const ObjectTemplate* original = store_ != nullptr ? store_->Load<ObjectTemplate>(templatePath) : nullptr;
-        if (original == nullptr) return Fail(file, path, "no template at \"" + templatePath + "\"");
-        path.pop_back();
-        SceneObject* root = Template(*original, scene, parent, depth);
-        if (root == nullptr) return nullptr;
-        if (node.contains("overrides")) {
-            path.push_back("overrides");
-            const Json& overrides = node["overrides"];
-            if (!overrides.is_array()) return Fail(file, path, "\"overrides\" is a list of { \"path\", \"type\", fields }");
-            for (std::size_t i = 0; i < overrides.size(); ++i) {
-                path.push_back(std::to_string(i));
-                const Json& o = overrides[i];
-                if (!o.is_object() || !o.contains("type") || !o["type"].is_string()) {
-                    return Fail(file, path, "an override is { \"path\": \"Child/Grandchild\", \"type\": ..., field: value }");
-                }
-                SceneObject* target = root;
-                if (o.contains("path")) {
-                    if (!o["path"].is_string()) return Fail(file, path, "\"path\" is a string");
-                    const std::string childPath = o["path"].get<std::string>();
-                    if (!childPath.empty()) {
-                        Transform* found = root->GetTransform().Find(childPath);
-                        if (found == nullptr) {
-                            path.push_back("path");
-                            return Fail(file, path, "the template has no object at \"" + childPath + "\"");
-                        }
-                        target = &found->GetSceneObject();
-                    }
-                }
-                const std::string typeName = o["type"].get<std::string>();
-                const TypeInfo* type = TypeRegistry::Find(typeName);
-                Object* component = nullptr;
-                if (type != nullptr) component = type->Kind() == TypeKind::Object ? nullptr : target->GetComponent(*type);
-                if (component == nullptr) {
-                    path.push_back("type");
-                    return Fail(file, path, "the overridden object has no component of type \"" + typeName + "\"");
-                }
-                pending_.push_back(PendingFields{component, type, &o, {"type", "path"}, outerScope, file, path});
-                path.pop_back();
+    SceneObject* Instance(const Json& node, const NodeKeys& keys, Scene& scene, Transform* parent, IdMap* outerScope,
+                          const std::string* file, Path& path, int depth) {
+        (void)node;
+        SceneObject* root = nullptr;
+        {
+            Enter at(path, Key("template"));
+            if (!keys.templatePath->is_string()) {
+                return Fail(*file, path, "\"template\" is a resource path such as \"Prefabs/Button\"");
             }
-            path.pop_back();
+            const std::string& templatePath = keys.templatePath->get_ref<const std::string&>();
+            if (std::find(templateStack_.begin(), templateStack_.end(), templatePath) != templateStack_.end()) {
+                return Fail(*file, path, "the template \"" + templatePath + "\" contains itself");
+            }
+            const ObjectTemplate* original = store_ != nullptr ? store_->Load<ObjectTemplate>(templatePath) : nullptr;
+            if (original == nullptr) return Fail(*file, path, "no template at \"" + templatePath + "\"");
+            root = Template(*original, scene, parent, depth);
+        }
+        if (root == nullptr) return nullptr;
+        if (keys.overrides == nullptr) return root;
+        Enter at(path, Key("overrides"));
+        const Json& overrides = *keys.overrides;
+        if (!overrides.is_array()) return Fail(*file, path, "\"overrides\" is a list of { \"path\", \"type\", fields }");
+        for (std::size_t i = 0; i < overrides.size(); ++i) {
+            Enter item(path, Index(i));
+            const Json& o = overrides[i];
+            if (!o.is_object() || !o.contains("type") || !o["type"].is_string()) {
+                return Fail(*file, path, "an override is { \"path\": \"Child/Grandchild\", \"type\": ..., field: value }");
+            }
+            SceneObject* target = root;
+            if (o.contains("path")) {
+                if (!o["path"].is_string()) return Fail(*file, path, "\"path\" is a string");
+                const std::string& childPath = o["path"].get_ref<const std::string&>();
+                if (!childPath.empty()) {
+                    Transform* found = root->GetTransform().Find(childPath);
+                    if (found == nullptr) {
+                        Enter p(path, Key("path"));
+                        return Fail(*file, path, "the template has no object at \"" + childPath + "\"");
+                    }
+                    target = &found->GetSceneObject();
+                }
+            }
+            const std::string& typeName = o["type"].get_ref<const std::string&>();
+            const TypeInfo* type = TypeRegistry::Find(typeName);
+            Object* component = nullptr;
+            if (type != nullptr && type->Kind() != TypeKind::Object) component = target->GetComponent(*type);
+            if (component == nullptr) {
+                Enter p(path, Key("type"));
+                return Fail(*file, path, "the overridden object has no component of type \"" + typeName + "\"");
+            }
+            pending_.push_back(PendingFields{component, type, &o, true, outerScope, file, path});
         }
         return root;
     }
 
     SceneObject* Template(const ObjectTemplate& original, Scene& scene, Transform* parent, int depth) {
         templateStack_.push_back(original.Path());
-        auto scope = std::make_shared<IdMap>();
-        std::vector<std::string> path;
-        SceneObject* root = Node(original.Root(), scene, parent, scope, original.File(), path, depth + 1);
+        Path path;
+        SceneObject* root = Node(original.Root(), scene, parent, NewScope(), &original.File(), path, depth + 1);
         templateStack_.pop_back();
         return root;
     }
 
-public:
-    SceneObject* TemplateRoot(const ObjectTemplate& original, Scene& scene, Transform* parent) {
-        return Template(original, scene, parent, 0);
-    }
-
-private:
     World& world_;
     ResourceStore* store_;
     std::vector<PendingFields> pending_;
+    std::vector<std::unique_ptr<IdMap>> scopes_;
     std::vector<std::string> templateStack_;
 };
 
-void RemoveAll(World& world, const std::vector<SceneObject*>& roots) {
-    std::vector<ObjectHandle> handles;
-    for (SceneObject* root : roots) handles.push_back(root->Handle());
+void RemoveAll(World& world, const std::vector<ObjectHandle>& handles) {
     for (ObjectHandle h : handles) {
         if (auto* root = dynamic_cast<SceneObject*>(ObjectTable::Resolve(h))) world.DestroyImmediate(root);
     }
 }
 
-void Collect(const Json& node, std::vector<std::pair<std::string, std::type_index>>& out, int depth) {
+void Collect(const Json& node, std::set<std::pair<std::string, std::type_index>>& seen,
+             std::vector<std::pair<std::string, std::type_index>>& out, int depth) {
     if (depth > kMaxDepth || !node.is_object()) return;
-    if (auto t = node.find("template"); t != node.end() && t->is_string()) {
-        out.emplace_back(t->get<std::string>(), typeid(ObjectTemplate));
-    }
+    auto add = [&](const std::string& path, std::type_index type) {
+        if (seen.emplace(path, type).second) out.emplace_back(path, type);
+    };
+    if (auto t = node.find("template"); t != node.end() && t->is_string()) add(t->get<std::string>(), typeid(ObjectTemplate));
     if (auto components = node.find("components"); components != node.end() && components->is_array()) {
         for (const Json& c : *components) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
             const TypeInfo* type = TypeRegistry::Find(c["type"].get<std::string>());
             if (type == nullptr) continue;
-            for (const auto& [key, value] : c.items()) {
-                const FieldInfo* field = type->FindField(key);
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                const FieldInfo* field = type->FindField(it.key());
                 if (field == nullptr || field->assetType == typeid(void)) continue;
-                if (value.is_string()) out.emplace_back(value.get<std::string>(), field->assetType);
-                if (value.is_array()) {
-                    for (const Json& item : value) {
-                        if (item.is_string()) out.emplace_back(item.get<std::string>(), field->assetType);
+                if (it->is_string()) add(it->get<std::string>(), field->assetType);
+                if (it->is_array()) {
+                    for (const Json& item : *it) {
+                        if (item.is_string()) add(item.get<std::string>(), field->assetType);
                     }
                 }
             }
         }
     }
     if (auto children = node.find("children"); children != node.end() && children->is_array()) {
-        for (const Json& child : *children) Collect(child, out, depth + 1);
+        for (const Json& child : *children) Collect(child, seen, out, depth + 1);
     }
 }
 
 }  // namespace
 
+// --- SceneBuild ------------------------------------------------------------------
+
+struct SceneBuild::State {
+    State(ResourceStore* store, Json doc, std::string fileName, Scene& target)
+        : build(World::Current(), store), document(std::move(doc)), file(std::move(fileName)), scene(target) {}
+    Build build;
+    Json document;
+    std::string file;
+    Scene& scene;
+    IdMap* scope = nullptr;
+    Path path;
+    std::size_t nextObject = 0;
+    std::size_t nextField = 0;
+    enum class Phase { Objects, Fields, Done } phase = Phase::Objects;
+    bool rootsTaken = false;
+};
+
+SceneBuild::SceneBuild(ResourceStore* store, Json document, std::string file, Scene& scene)
+    : state_(std::make_unique<State>(store, std::move(document), std::move(file), scene)) {
+    State& s = *state_;
+    s.scope = s.build.NewScope();
+    const Json& doc = s.document;
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+        s.build.error = s.file + ": /: a scene file is { \"objects\": [ ... ] }";
+        s.phase = State::Phase::Done;
+        return;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() != "objects") {
+            s.build.error = s.file + ": /" + it.key() + ": unknown key \"" + it.key() + "\" of a scene file";
+            s.phase = State::Phase::Done;
+            return;
+        }
+    }
+    s.path.push_back(Key("objects"));
+}
+
+SceneBuild::~SceneBuild() {
+    if (state_ != nullptr && !state_->rootsTaken) RemoveAll(World::Current(), state_->build.createdHandles);
+}
+
+bool SceneBuild::Continue(std::chrono::steady_clock::duration budget) {
+    State& s = *state_;
+    const bool limited = budget.count() > 0;
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    if (s.phase == State::Phase::Objects) {
+        const Json& objects = s.document["objects"];
+        while (s.nextObject < objects.size()) {
+            if (limited && std::chrono::steady_clock::now() >= deadline) return false;
+            Enter item(s.path, Index(s.nextObject));
+            if (s.build.Node(objects[s.nextObject], s.scene, nullptr, s.scope, &s.file, s.path, 0) == nullptr) {
+                s.phase = State::Phase::Done;
+                return true;
+            }
+            ++s.nextObject;
+        }
+        s.phase = State::Phase::Fields;
+    }
+    if (s.phase == State::Phase::Fields) {
+        if (!s.build.Fields(s.nextField, limited ? &deadline : nullptr)) return false;
+        s.phase = State::Phase::Done;
+    }
+    return true;
+}
+
+bool SceneBuild::Succeeded() const { return state_->phase == State::Phase::Done && state_->build.error.empty(); }
+
+const std::string& SceneBuild::Error() const { return state_->build.error; }
+
+std::vector<SceneObject*> SceneBuild::TakeRoots() {
+    state_->rootsTaken = true;
+    return state_->build.created;
+}
+
+Json SceneBuild::TakeDocument() { return std::move(state_->document); }
+
+// --- ContentBuilder --------------------------------------------------------------
+
 bool ContentBuilder::BuildScene(const Json& document, const std::string& file, Scene& scene,
                                 std::vector<SceneObject*>& roots, std::string& error) {
-    World& world = World::Current();
-    Build build(world, store_);
-    bool ok = true;
-    {
-        World::BuildScope buildScope(world);
-        std::vector<std::string> path;
-        if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {
-            error = file + ": /: a scene file is { \"objects\": [ ... ] }";
-            return false;
-        }
-        for (const auto& [key, unused] : document.items()) {
-            if (key != "objects") {
-                error = file + ": /" + key + ": unknown key \"" + key + "\" of a scene file";
-                return false;
-            }
-        }
-        auto scope = std::make_shared<IdMap>();
-        const Json& objects = document["objects"];
-        path.push_back("objects");
-        for (std::size_t i = 0; i < objects.size() && ok; ++i) {
-            path.push_back(std::to_string(i));
-            ok = build.Node(objects[i], scene, nullptr, scope, file, path, 0) != nullptr;
-            path.pop_back();
-        }
-        if (ok) ok = build.Fields();
-    }
-    if (!ok) {
-        error = build.error;
-        RemoveAll(world, build.created);
+    SceneBuild build(store_, document, file, scene);
+    build.Continue();
+    if (!build.Succeeded()) {
+        error = build.Error();
         return false;
     }
-    roots = build.created;
+    roots = build.TakeRoots();
     return true;
 }
 
@@ -393,15 +498,12 @@ SceneObject* ContentBuilder::BuildTemplate(const ObjectTemplate& original, Scene
     World& world = World::Current();
     Build build(world, store_);
     build.outerParent = parent;
-    SceneObject* root = nullptr;
-    {
-        World::BuildScope buildScope(world);
-        root = build.TemplateRoot(original, scene, parent);
-        if (root != nullptr && !build.Fields()) root = nullptr;
-    }
-    if (root == nullptr) {
+    SceneObject* root = build.TemplateRoot(original, scene, parent);
+    std::size_t next = 0;
+    if (root != nullptr) build.Fields(next, nullptr);
+    if (root == nullptr || !build.error.empty()) {
         error = build.error;
-        RemoveAll(world, build.created);
+        RemoveAll(world, build.createdHandles);
         return nullptr;
     }
     return root;
@@ -410,7 +512,8 @@ SceneObject* ContentBuilder::BuildTemplate(const ObjectTemplate& original, Scene
 std::vector<std::pair<std::string, std::type_index>> ContentBuilder::CollectAssets(const Json& document) {
     std::vector<std::pair<std::string, std::type_index>> out;
     if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) return out;
-    for (const Json& node : document["objects"]) Collect(node, out, 0);
+    std::set<std::pair<std::string, std::type_index>> seen;
+    for (const Json& node : document["objects"]) Collect(node, seen, out, 0);
     return out;
 }
 

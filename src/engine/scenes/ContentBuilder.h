@@ -14,7 +14,11 @@
 // "path" names a descendant of the instance's root ("" or left out: the root itself).
 // Ids are scoped to their file: a template's own references stay inside the template;
 // overrides are read in the scope of the file that holds the instance.
+//
+// Objects are made "under construction" (no lifecycle calls, invisible to searches)
+// until World::FinishBuild, so a scene can be built a slice at a time across frames.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,26 +30,51 @@
 
 namespace engine {
 
+class DataAsset;
 class ObjectTemplate;
 class ResourceStore;
 class Scene;
 class SceneObject;
 class Transform;
 
+// Builds the objects of one scene document, a slice at a time.
+class SceneBuild {
+public:
+    SceneBuild(ResourceStore* store, Json document, std::string file, Scene& scene);
+    // Removes whatever was built when the build did not succeed or its roots were not taken.
+    ~SceneBuild();
+    SceneBuild(const SceneBuild&) = delete;
+    SceneBuild& operator=(const SceneBuild&) = delete;
+
+    // Works until `budget` is spent (zero: to the end); true once finished, well or not.
+    bool Continue(std::chrono::steady_clock::duration budget = {});
+    bool Succeeded() const;
+    const std::string& Error() const;
+    // The built roots, still under construction; the caller now owns them and runs
+    // World::FinishBuild on each.
+    std::vector<SceneObject*> TakeRoots();
+    // The document, for the caller to dispose of (it can be large).
+    Json TakeDocument();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 class ContentBuilder {
 public:
     // Assets and templates are loaded from `store` (may be null: then none can be named).
     explicit ContentBuilder(ResourceStore* store) : store_(store) {}
 
-    // Builds the "objects" of a scene document as roots of `scene`, without running any
-    // lifecycle step (call World::FinishBuild on the roots). False with `error` on a mistake.
+    // Builds the "objects" of a scene document as roots of `scene` in one go, under
+    // construction (call World::FinishBuild on the roots). False with `error` on a mistake.
     bool BuildScene(const Json& document, const std::string& file, Scene& scene, std::vector<SceneObject*>& roots,
                     std::string& error);
     // Builds a copy of a template under `parent` (or as a root of `scene`), likewise.
     SceneObject* BuildTemplate(const ObjectTemplate& original, Scene& scene, Transform* parent, std::string& error);
 
-    // The asset paths a scene document names in asset fields and template instances, so an
-    // asynchronous load can decode them ahead. Safe on any thread; never fails.
+    // The asset paths a scene document names in asset fields and template instances, each
+    // once, so an asynchronous load can decode them ahead. Safe on any thread; never fails.
     static std::vector<std::pair<std::string, std::type_index>> CollectAssets(const Json& document);
 
 private:
@@ -58,7 +87,6 @@ bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::st
 
 // Reads a data asset document ({ "type": ..., fields }) into a new data asset; null with
 // `error` when it does not fit its type.
-class DataAsset;
 std::unique_ptr<DataAsset> ReadDataAsset(const Json& document, const std::string& file, ResourceStore* store,
                                          std::string& error);
 

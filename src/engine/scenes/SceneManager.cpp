@@ -13,10 +13,37 @@ const std::vector<std::string> kSceneExtensions = {".scene.json"};
 
 }  // namespace
 
+struct SceneManager::Building {
+    Request request;
+    Scene* scene = nullptr;
+    std::unique_ptr<SceneBuild> build;
+    // Once built: the roots waking up, a slice at a time, and the Starts held until all are awake.
+    std::vector<ObjectHandle> roots;
+    std::size_t nextRoot = 0;
+    bool waking = false;
+    std::vector<ObjectHandle> starts;
+};
+
+SceneManager::SceneManager() = default;
+
 SceneManager::~SceneManager() {
+    building_.reset();
     for (Request& request : requests_) {
         if (request.parsed.valid()) request.parsed.wait();  // workers read the store's folder
     }
+    for (auto& disposal : disposals_) disposal.wait();
+}
+
+void SceneManager::Dispose(Json document) {
+    // Freeing a large parsed file is as slow as parsing it; a worker does it.
+    disposals_.erase(std::remove_if(disposals_.begin(), disposals_.end(),
+                                    [](std::future<void>& f) {
+                                        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                                    }),
+                     disposals_.end());
+    if (document.is_null()) return;
+    auto held = std::make_shared<Json>(std::move(document));
+    disposals_.push_back(std::async(std::launch::async, [held]() mutable { held.reset(); }));
 }
 
 SceneManager* SceneManager::Current() {
@@ -105,8 +132,13 @@ int SceneManager::SceneCount() const { return static_cast<int>(World::Current().
 
 void SceneManager::OnSceneLoads() {
     const std::int64_t frame = Time::FrameCount();
-    // Requests run in the order they were made; a load still decoding holds back the ones after it.
-    while (!requests_.empty()) {
+    // Requests run in the order they were made; a load still decoding or building holds back the
+    // ones after it.
+    while (!requests_.empty() || building_ != nullptr) {
+        if (building_ != nullptr) {
+            if (!ContinueBuilding()) break;
+            continue;
+        }
         Request& request = requests_.front();
         if (request.frame >= frame) break;
         if (request.parsed.valid() && !deterministic_ &&
@@ -144,45 +176,73 @@ void SceneManager::Perform(Request& request) {
         }
         parsed = Parse(file, Store(), false);
     }
-    Load(request, std::move(parsed));
-    request.operation.Complete();
+    Begin(request, std::move(parsed));
 }
 
-void SceneManager::Load(Request& request, Parsed parsed) {
+void SceneManager::Begin(Request& request, Parsed parsed) {
     if (!parsed.error.empty()) {
         Log::Error("Scene '" + request.name + "' couldn't be loaded: " + parsed.error);
+        request.operation.Complete();
         return;
     }
     ResourceStore* store = Store();
     if (store != nullptr) store->Adopt(std::move(parsed.assets));
     World& world = World::Current();
-    Scene& scene = world.CreateScene(request.name, "Scenes/" + request.name);
-    std::vector<SceneObject*> roots;
-    std::string error;
-    ContentBuilder builder(store);
-    if (!builder.BuildScene(parsed.document, request.name + ".scene.json", scene, roots, error)) {
-        Log::Error("Scene '" + request.name + "' couldn't be loaded: " + error);
-        world.UnloadScene(scene);
-        return;
-    }
-    if (request.mode == LoadSceneMode::Single) {
-        for (Scene* other : world.LoadedScenes()) {
-            if (other != &scene) {
-                const std::string name = other->Name();
-                world.UnloadScene(*other);
-                sceneUnloaded(name);
-            }
+    building_ = std::make_unique<Building>();
+    building_->scene = &world.CreateScene(request.name, "Scenes/" + request.name, false);
+    building_->build = std::make_unique<SceneBuild>(store, std::move(parsed.document), request.name + ".scene.json",
+                                                    *building_->scene);
+    building_->request = std::move(request);
+}
+
+bool SceneManager::ContinueBuilding() {
+    Building& b = *building_;
+    const bool sliced = !deterministic_ && b.request.async;
+    const auto budget = sliced ? std::chrono::steady_clock::duration(sliceBudget_) : std::chrono::steady_clock::duration::zero();
+    const auto started = std::chrono::steady_clock::now();
+    World& world = World::Current();
+    Request& request = b.request;
+    Scene& scene = *b.scene;
+    if (!b.waking) {
+        if (!b.build->Continue(budget)) return false;
+        if (!b.build->Succeeded()) {
+            Log::Error("Scene '" + request.name + "' couldn't be loaded: " + b.build->Error());
+            std::unique_ptr<Building> failed = std::move(building_);
+            failed->build.reset();
+            failed->request.operation.Complete();
+            return true;
         }
-        world.SetActiveScene(scene);
+        for (SceneObject* root : b.build->TakeRoots()) b.roots.push_back(root->Handle());
+        Dispose(b.build->TakeDocument());
+        b.build.reset();
+        world.MarkLoaded(scene);
+        if (request.mode == LoadSceneMode::Single) {
+            for (Scene* other : world.LoadedScenes()) {
+                if (other != &scene) {
+                    const std::string name = other->Name();
+                    world.UnloadScene(*other);
+                    sceneUnloaded(name);
+                }
+            }
+            world.SetActiveScene(scene);
+        }
+        b.waking = true;
     }
-    std::vector<ObjectHandle> handles;
-    for (SceneObject* root : roots) handles.push_back(root->Handle());
-    for (ObjectHandle h : handles) {
-        if (auto* root = dynamic_cast<SceneObject*>(ObjectTable::Resolve(h))) world.FinishBuild(*root);
+    // Wake the roots; every Awake of the scene comes before any of its Starts.
+    while (b.nextRoot < b.roots.size()) {
+        if (sliced && std::chrono::steady_clock::now() - started >= budget) return false;
+        if (auto* root = dynamic_cast<SceneObject*>(ObjectTable::Resolve(b.roots[b.nextRoot]))) {
+            world.FinishBuild(*root, &b.starts);
+        }
+        ++b.nextRoot;
     }
+    world.QueueStarts(b.starts);
+    std::unique_ptr<Building> done = std::move(building_);  // keeps `request` and `scene` alive below
     Log::Info("Scene '" + scene.Name() + "' loaded (" + (request.mode == LoadSceneMode::Single ? "single" : "additive") +
               ")");
     sceneLoaded(scene, request.mode);
+    request.operation.Complete();
+    return true;
 }
 
 REGISTER_ENUM(LoadSceneMode, "LoadSceneMode") {

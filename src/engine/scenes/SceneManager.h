@@ -8,11 +8,13 @@
 // (no such scene, a mistake in the file) is logged and leaves the loaded scenes as
 // they were; its operation still completes, so nobody waits forever.
 
+#include <chrono>
 #include <deque>
 #include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/assets/ResourceStore.h"
@@ -27,7 +29,7 @@ enum class LoadSceneMode { Single, Additive };
 
 class SceneManager final : public EngineModule {
 public:
-    SceneManager() = default;
+    SceneManager();
     ~SceneManager() override;
 
     // The running engine's scene manager; null when none is installed.
@@ -52,8 +54,11 @@ public:
     // With this on (the default, for headless runs) an asynchronous load always completes in
     // the frame after it was asked for: the main thread waits for the worker there if it must,
     // so runs are deterministic. Interactive backends turn it off, so no frame ever waits.
+    // Outside deterministic mode a large scene is also built a slice at a time, at most about
+    // `sliceBudget` of main-thread time per frame, and completes when the last slice is done.
     void SetDeterministic(bool deterministic) { deterministic_ = deterministic; }
     bool IsDeterministic() const { return deterministic_; }
+    void SetSliceBudget(std::chrono::microseconds budget) { sliceBudget_ = budget; }
 
     // Whether "Scenes/<name>" exists in the store.
     bool SceneExists(std::string_view name) const;
@@ -83,13 +88,21 @@ private:
         int sceneHandle = 0;
     };
 
+    struct Building;
+
     ResourceStore* Store() const;
     std::filesystem::path SceneFile(std::string_view name) const;
     void Perform(Request& request);
-    void Load(Request& request, Parsed parsed);
+    void Begin(Request& request, Parsed parsed);
+    // Continues the scene being built; true when it is finished (loaded or failed).
+    bool ContinueBuilding();
+    void Dispose(Json document);
     static Parsed Parse(const std::filesystem::path& file, const ResourceStore* store, bool decodeAssets);
 
     std::deque<Request> requests_;
+    std::unique_ptr<Building> building_;
+    std::vector<std::future<void>> disposals_;
+    std::chrono::microseconds sliceBudget_{2000};
     bool deterministic_ = true;
 };
 

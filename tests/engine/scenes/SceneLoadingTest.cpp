@@ -334,3 +334,39 @@ TEST_F(SceneLoadingTest, DataAssetsAreReadThroughTheRegistry) {
 }
 
 }  // namespace scenetest
+
+namespace scenetest {
+
+TEST_F(SceneLoadingTest, ASlicedLoadWakesEveryObjectBeforeAnyStarts) {
+    std::string objects;
+    for (int i = 0; i < 200; ++i) {
+        objects += std::string(i == 0 ? "" : ",") + R"({ "name": "Leaf", "components": [ { "type": "Tests.Recorder", "label": "leaf" } ] })";
+    }
+    Scene("Big", R"({ "objects": [ )" + objects + " ] }");
+    manager->SetDeterministic(false);
+    manager->SetSliceBudget(std::chrono::microseconds(1));
+    engine::AsyncOperation op = manager->LoadSceneAsync("Big", LoadSceneMode::Additive);
+    int frames = 0;
+    while (!op.IsDone() && frames < 5000) {
+        Step();
+        ++frames;
+        if (!op.IsDone()) {
+            if (journal.entries.empty()) {
+                EXPECT_EQ(SceneObject::Find("Leaf"), nullptr) << "objects not awake yet are not found";
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    ASSERT_TRUE(op.IsDone());
+    EXPECT_GT(frames, 2) << "a 1 microsecond budget spreads the load over frames";
+    Step();
+    EXPECT_EQ(engine::FindObjectsOfType<Recorder>().size(), 200u);
+    const auto& e = journal.entries;
+    EXPECT_EQ(std::count(e.begin(), e.end(), "leaf.Awake"), 200);
+    EXPECT_EQ(std::count(e.begin(), e.end(), "leaf.Start"), 200);
+    const auto lastAwake = std::find(e.rbegin(), e.rend(), "leaf.Awake").base();
+    const auto firstStart = std::find(e.begin(), e.end(), "leaf.Start");
+    EXPECT_LT(lastAwake - e.begin(), firstStart - e.begin()) << "every Awake of the scene comes before any Start";
+}
+
+}  // namespace scenetest
