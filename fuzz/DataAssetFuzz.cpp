@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<engine::DataAsset> again =
         engine::ReadDataAsset(written, "fuzz.asset.json", &fuzzsupport::Store(), againError);
     if (again == nullptr) {
-        std::fprintf(stderr, "the written form of a data asset does not read back: %s\n%s\n", againError.c_str(),
-                     written.dump().c_str());
+        std::fprintf(stderr, "the written form of a data asset does not read back: %s\n%s\n",
+                     againError.c_str(), written.dump().c_str());
         std::abort();
     }
     if (Written(*again) != written) {

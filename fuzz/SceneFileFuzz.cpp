@@ -30,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (builder.BuildScene(document, "Fuzz.scene.json", scene, roots, error)) {
         // Handles, not pointers: one root's Awake may destroy another root.
         std::vector<engine::ObjectHandle> handles;
-        for (engine::SceneObject* root : roots) handles.push_back(root->Handle());
+        for (engine::SceneObject* root : roots)
+            handles.push_back(root->Handle());
         for (engine::ObjectHandle h : handles) {
-            if (auto* root = dynamic_cast<engine::SceneObject*>(engine::ObjectTable::Resolve(h))) world.FinishBuild(*root);
+            if (auto* root = dynamic_cast<engine::SceneObject*>(engine::ObjectTable::Resolve(h)))
+                world.FinishBuild(*root);
         }
         engine.Step(1.0 / 60.0);
     } else {
@@ -42,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         if (!scene.GetRootObjects().empty()) {
-            std::fprintf(stderr, "a refused scene document left %zu objects behind\n", scene.GetRootObjects().size());
+            std::fprintf(stderr, "a refused scene document left %zu objects behind\n",
+                         scene.GetRootObjects().size());
             std::abort();
         }
     }

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the template builder as an object template. Copying must
 // either refuse with a logged error and leave nothing behind, or give a tree that runs
-// a frame, takes a second copy under the first and is destroyed cleanly.
+// a frame, takes a second copy under the first, can itself be copied as a live object,
+// and is destroyed cleanly.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::SceneObject* first = engine::Instantiate(original);
     if (first == nullptr) {
         if (world.Objects().size() != before) {
-            std::fprintf(stderr, "a refused template left %zu objects behind\n", world.Objects().size() - before);
+            std::fprintf(stderr, "a refused template left %zu objects behind\n",
+                         world.Objects().size() - before);
             std::abort();
         }
         return 0;
@@ -44,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const engine::ObjectHandle secondHandle = second->Handle();
             engine.Step(1.0 / 60.0);
             engine::DestroyImmediate(Alive(secondHandle));
+        }
+    }
+    // And a copy of the live tree, which copies fields (references, hooks, records) instead of reading them.
+    if (engine::SceneObject* built = Alive(firstHandle)) {
+        if (engine::SceneObject* clone = engine::Instantiate(*built)) {
+            const engine::ObjectHandle cloneHandle = clone->Handle();
+            engine.Step(1.0 / 60.0);
+            engine::DestroyImmediate(Alive(cloneHandle));
         }
     }
     engine::DestroyImmediate(Alive(firstHandle));

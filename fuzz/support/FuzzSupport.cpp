@@ -48,7 +48,8 @@ public:
     ContentFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "brambleton-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
-            std::fprintf(stderr, "fuzz: cannot make a temporary content folder; check that TMPDIR is writable\n");
+            std::fprintf(stderr,
+                         "fuzz: cannot make a temporary content folder; check that TMPDIR is writable\n");
             std::abort();
         }
         root_ = pattern;
@@ -80,7 +81,9 @@ const ContentFolder& Content() {
 
 // --- Fuzz types ------------------------------------------------------------------
 
-REGISTER_ENUM(Gait, "Fuzz.Gait") { type.Value("Still", Gait::Still).Value("Walk", Gait::Walk).Value("Run", Gait::Run); }
+REGISTER_ENUM(Gait, "Fuzz.Gait") {
+    type.Value("Still", Gait::Still).Value("Walk", Gait::Walk).Value("Run", Gait::Run);
+}
 
 REGISTER_RECORD(Stop, "Fuzz.Stop") {
     type.Field("at", &Stop::at)
@@ -104,7 +107,9 @@ void Probe::Update() {
     onUpdate.Invoke();
 }
 
-void Probe::Scale(float factor) { GetTransform().SetLocalScale(GetTransform().LocalScale() * factor); }
+void Probe::Scale(float factor) {
+    GetTransform().SetLocalScale(GetTransform().LocalScale() * factor);
+}
 
 void Probe::Show(bool visible) {
     if (engine::SceneObject* object = target.Get()) object->SetActive(visible);
@@ -123,13 +128,17 @@ void Probe::Spawn() {
     }
 }
 
-void Probe::DestroyTarget() { engine::Destroy(target.Get()); }
+void Probe::DestroyTarget() {
+    engine::Destroy(target.Get());
+}
 
 void Probe::Reparent() {
     if (engine::Transform* a = anchor.Get()) GetTransform().SetParent(a, true);
 }
 
-void Probe::Detach() { GetTransform().SetParent(nullptr, true); }
+void Probe::Detach() {
+    GetTransform().SetParent(nullptr, true);
+}
 
 REGISTER_COMPONENT(Probe, "Fuzz.Probe") {
     type.Field("count", &Probe::count)
@@ -172,7 +181,9 @@ REGISTER_COMPONENT(Probe, "Fuzz.Probe") {
         .Operation("Detach", &Probe::Detach);
 }
 
-REGISTER_COMPONENT(Beacon, "Fuzz.Beacon") { type.Base<Probe>().Field("range", &Beacon::range).Operation("Blink", &Beacon::Blink); }
+REGISTER_COMPONENT(Beacon, "Fuzz.Beacon") {
+    type.Base<Probe>().Field("range", &Beacon::range).Operation("Blink", &Beacon::Blink);
+}
 
 REGISTER_COMPONENT(Shape, "Fuzz.Shape") {}
 
@@ -201,7 +212,8 @@ REGISTER_DATA_ASSET(Tuning, "Fuzz.Tuning") {
 
 engine::Engine& SharedEngine() {
     static engine::Engine* const shared = [] {
-        // Quiet by default: a fuzzer runs millions of inputs. Set BRAMBLETON_FUZZ_LOG to see why one was refused.
+        // Quiet by default: a fuzzer runs millions of inputs. Set BRAMBLETON_FUZZ_LOG to see why one was
+        // refused.
         if (std::getenv("BRAMBLETON_FUZZ_LOG") == nullptr) engine::Log::SetTerminalEnabled(false);
         auto* made = new engine::Engine();
         made->AddModule<engine::ResourcesModule>(Content().Root());
@@ -210,7 +222,9 @@ engine::Engine& SharedEngine() {
     return *shared;
 }
 
-engine::ResourceStore& Store() { return SharedEngine().GetModule<engine::ResourcesModule>()->Store(); }
+engine::ResourceStore& Store() {
+    return SharedEngine().GetModule<engine::ResourcesModule>()->Store();
+}
 
 engine::Json ParseInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
@@ -222,7 +236,9 @@ void Note(const std::string& text) {
     if (enabled) std::fprintf(stderr, "[refused] %s\n", text.c_str());
 }
 
-void BeginInput() { g_spawnsLeft = kSpawnBudget; }
+void BeginInput() {
+    g_spawnsLeft = kSpawnBudget;
+}
 
 void ClearWorld() {
     engine::World& world = SharedEngine().GetWorld();

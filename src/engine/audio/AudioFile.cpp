@@ -1,0 +1,228 @@
+#include "engine/audio/AudioFile.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+namespace engine {
+namespace {
+
+// Files larger than this are refused before they are read into memory.
+constexpr std::uintmax_t kMaxFileBytes = 512u * 1024u * 1024u;
+// Frames read per libsndfile call.
+constexpr sf_count_t kChunkFrames = 4096;
+
+// libsndfile's virtual I/O over bytes in memory. Every file is decoded through it, so the
+// fuzz target exercises exactly what content loading runs.
+struct MemoryFile {
+    const unsigned char* data;
+    sf_count_t size;
+    sf_count_t position;
+};
+
+sf_count_t MemoryLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
+
+sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
+    auto* file = static_cast<MemoryFile*>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR) base = file->position;
+    if (whence == SEEK_END) base = file->size;
+    if (offset > 0 && base > std::numeric_limits<sf_count_t>::max() - offset) return -1;
+    const sf_count_t target = base + offset;
+    if (target < 0) return -1;
+    file->position = std::min(target, file->size);
+    return file->position;
+}
+
+sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
+    auto* file = static_cast<MemoryFile*>(user);
+    if (count <= 0) return 0;
+    const sf_count_t available = file->size - file->position;
+    const sf_count_t n = std::min(count, available);
+    if (n <= 0) return 0;
+    std::memcpy(destination, file->data + file->position, static_cast<std::size_t>(n));
+    file->position += n;
+    return n;
+}
+
+sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t MemoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+
+std::uint32_t ReadLittle32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// libsndfile shortens the data of a cut-off WAV file to what is there and says nothing, so
+// the RIFF chunks are walked here: a "data" chunk that runs past the end of the file means
+// the file was cut short. Returns the declared and present byte counts when it was.
+bool WavDataCutShort(const unsigned char* bytes, std::size_t size, std::uint64_t& declared, std::uint64_t& present) {
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return false;
+    std::size_t offset = 12;
+    while (offset + 8 <= size) {
+        const std::uint64_t chunk = ReadLittle32(bytes + offset + 4);
+        const std::size_t body = offset + 8;
+        if (std::memcmp(bytes + offset, "data", 4) == 0) {
+            if (body + chunk > size) {
+                declared = chunk;
+                present = size - body;
+                return true;
+            }
+            return false;
+        }
+        const std::uint64_t next = body + chunk + (chunk & 1u);
+        if (next > size) return false;
+        offset = static_cast<std::size_t>(next);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std::string& error) {
+    out = DecodedAudio{};
+    if (size == 0) {
+        error = "the file is empty";
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    MemoryFile memory{bytes, static_cast<sf_count_t>(size), 0};
+    SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (file == nullptr) {
+        error = std::string("it is not a sound file this engine reads (WAV, OGG/Vorbis or FLAC): ") + sf_strerror(nullptr);
+        return false;
+    }
+    struct Closer {
+        SNDFILE* f;
+        ~Closer() { sf_close(f); }
+    } closer{file};
+
+    if (info.channels < 1 || info.channels > kMaxAudioChannels) {
+        error = "it has " + std::to_string(info.channels) + " channels; at most " + std::to_string(kMaxAudioChannels) +
+                " are supported, so mix it down";
+        return false;
+    }
+    if (info.samplerate < 1 || info.samplerate > kMaxAudioFrequency) {
+        error = "its sample rate " + std::to_string(info.samplerate) + " Hz lies outside 1.." +
+                std::to_string(kMaxAudioFrequency) + " Hz";
+        return false;
+    }
+    std::uint64_t declaredBytes = 0;
+    std::uint64_t presentBytes = 0;
+    if (WavDataCutShort(bytes, size, declaredBytes, presentBytes)) {
+        error = "it is cut short: its sound data should be " + std::to_string(declaredBytes) + " bytes but only " +
+                std::to_string(presentBytes) + " are there; export the file again";
+        return false;
+    }
+
+    // The header's frame count is not trusted for the allocation: a corrupt header can claim
+    // anything. Memory grows with what actually decodes, up to the limit.
+    const auto channels = static_cast<std::int64_t>(info.channels);
+    const std::int64_t maxFrames = kMaxAudioSamples / channels;
+    std::vector<float> samples;
+    samples.reserve(static_cast<std::size_t>(std::clamp<sf_count_t>(info.frames, 0, kChunkFrames * 64) * channels));
+    std::int64_t frames = 0;
+    for (;;) {
+        // One frame beyond the limit is read to tell a file of exactly the limit from a longer one.
+        if (frames > maxFrames) {
+            error = "it is longer than a clip may be (" + std::to_string(kMaxAudioSamples) +
+                    " samples over all channels); shorten or split it";
+            return false;
+        }
+        const std::int64_t want = std::min<std::int64_t>(kChunkFrames, maxFrames + 1 - frames);
+        samples.resize(static_cast<std::size_t>((frames + want) * channels));
+        const sf_count_t got = sf_readf_float(file, samples.data() + frames * channels, want);
+        if (got <= 0) break;
+        frames += got;
+        if (got < want && sf_error(file) != SF_ERR_NO_ERROR) break;
+    }
+    if (frames > maxFrames) {
+        error = "it is longer than a clip may be (" + std::to_string(kMaxAudioSamples) +
+                " samples over all channels); shorten or split it";
+        return false;
+    }
+    samples.resize(static_cast<std::size_t>(frames * channels));
+    if (sf_error(file) != SF_ERR_NO_ERROR) {
+        error = std::string("its sound data cannot be decoded: ") + sf_strerror(file);
+        return false;
+    }
+    if (info.frames > 0 && info.frames < SF_COUNT_MAX && frames < info.frames) {
+        error = "it is cut short: it declares " + std::to_string(info.frames) + " sample frames but holds only " +
+                std::to_string(frames) + "; export the file again";
+        return false;
+    }
+    if (frames == 0) {
+        error = "it holds no sound";
+        return false;
+    }
+    for (float& s : samples) {
+        if (!std::isfinite(s)) s = 0.0f;
+    }
+    samples.shrink_to_fit();
+    out.samples = std::move(samples);
+    out.channels = info.channels;
+    out.frequency = info.samplerate;
+    return true;
+}
+
+bool DecodeAudioFile(const std::filesystem::path& file, DecodedAudio& out, std::string& error) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        error = "the file cannot be opened";
+        return false;
+    }
+    if (size > kMaxFileBytes) {
+        error = "the file is larger than 512 MiB";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "the file cannot be opened";
+        return false;
+    }
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
+        error = "the file cannot be read";
+        return false;
+    }
+    return DecodeAudioBytes(bytes.data(), bytes.size(), out, error);
+}
+
+WavWriter::~WavWriter() { Close(); }
+
+bool WavWriter::Open(const std::filesystem::path& file, int channels, int frequency, std::string& error) {
+    Close();
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = frequency;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* handle = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (handle == nullptr) {
+        error = std::string(sf_strerror(nullptr));
+        return false;
+    }
+    file_ = handle;
+    return true;
+}
+
+bool WavWriter::Write(const float* samples, std::int64_t frames) {
+    if (file_ == nullptr) return false;
+    if (frames <= 0) return true;
+    return sf_writef_float(static_cast<SNDFILE*>(file_), samples, frames) == frames;
+}
+
+void WavWriter::Close() {
+    if (file_ == nullptr) return;
+    sf_close(static_cast<SNDFILE*>(file_));
+    file_ = nullptr;
+}
+
+}  // namespace engine

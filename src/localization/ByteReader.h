@@ -1,0 +1,40 @@
+#pragma once
+// Reads the language table's comma-separated rows from the file's bytes.
+//
+// The format, as the reader defines it: cells are never trimmed; a line ending in a
+// comma has no empty last cell; backslash + n stands for a line break anywhere; a
+// quoted cell may hold commas, doubled quotes (one quote) and line breaks (the
+// physical lines are joined with one line feed each, so CR LF gives two); blank
+// lines and control bytes at the start of a row are skipped between rows.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Corvane::Utilities {
+
+class ByteReader {
+public:
+    explicit ByteReader(std::string_view bytes) : mBuffer(bytes) {}
+
+    // Whether bytes are left to read.
+    bool canRead() const { return mOffset < mBuffer.size(); }
+    // The next physical line, skipping control bytes before it; false at the end of the data.
+    bool ReadLine(std::string& line) { return ReadLine(true, line); }
+    // The next physical line (CR or LF ends it); false at the end of the data.
+    bool ReadLine(bool skipEmptyLines, std::string& line);
+    // `count` bytes from `start` as UTF-8 text (invalid sequences become U+FFFD).
+    static std::string ReadLine(std::string_view buffer, std::size_t start, std::size_t count);
+
+    // The next row's cells, in a list shared by every reader and refilled by the next call (copy
+    // what you keep); null at the end of the data, also inside an unfinished quoted cell.
+    std::vector<std::string>* ReadCSV();
+
+private:
+    std::string_view mBuffer;
+    std::size_t mOffset = 0;
+    static std::vector<std::string> mTemp;
+};
+
+}  // namespace Corvane::Utilities
