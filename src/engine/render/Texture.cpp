@@ -1,0 +1,234 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "engine/assets/ResourceStore.h"
+#include "engine/core/Ref.h"
+#include "engine/log/Log.h"
+#include "engine/render/ImageFile.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+namespace engine {
+
+namespace {
+
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f));
+}
+
+int ClampSize(int size, const char* what) {
+    if (size >= 1 && size <= Texture2D::kMaxSize) return size;
+    Log::Warning(std::string("A texture ") + what + " must lie in 1..16384; using 1");
+    return 1;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+// Files keep their top row first; textures keep the bottom row first.
+std::vector<Color32> FlipRows(const std::vector<Color32>& pixels, int width, int height) {
+    std::vector<Color32> flipped(pixels.size());
+    const auto w = static_cast<std::size_t>(width);
+    for (int row = 0; row < height; ++row) {
+        const auto from = static_cast<std::size_t>(row) * w;
+        const auto to = static_cast<std::size_t>(height - 1 - row) * w;
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(from), w, flipped.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    return flipped;
+}
+
+Ref<RenderTexture>& ActiveTarget() {
+    static Ref<RenderTexture> active;
+    return active;
+}
+
+}  // namespace
+
+Color32 Color32::From(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+Color Color32::ToColor() const {
+    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+            static_cast<float>(a) / 255.0f};
+}
+
+void Texture::Allocate(int width, int height) {
+    width_ = width;
+    height_ = height;
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Color32{});
+}
+
+Color32 Texture::GetPixel32(int x, int y) const {
+    if (pixels_.empty()) return {};
+    x = std::clamp(x, 0, width_ - 1);
+    y = std::clamp(y, 0, height_ - 1);
+    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+}
+
+Texture2D::Texture2D(int width, int height) { Allocate(ClampSize(width, "width"), ClampSize(height, "height")); }
+
+void Texture2D::SetPixel(int x, int y, Color color) { SetPixel32(x, y, Color32::From(color)); }
+
+void Texture2D::SetPixel32(int x, int y, Color32 color) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = color;
+}
+
+void Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
+    if (pixels.size() != pixels_.size()) {
+        Log::Warning("SetPixels32 needs exactly width x height pixels; the texture is unchanged", this);
+        return;
+    }
+    pixels_ = pixels;
+}
+
+void Texture2D::Reinitialize(int width, int height) { Allocate(ClampSize(width, "width"), ClampSize(height, "height")); }
+
+bool Texture2D::Decode(const std::vector<std::uint8_t>& bytes, int& width, int& height, std::vector<Color32>& pixels,
+                       std::string& error) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+        error = "the data is empty or too large";
+        return false;
+    }
+    const auto length = static_cast<int>(bytes.size());
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    if (stbi_info_from_memory(bytes.data(), length, &w, &h, &channels) == 0) {
+        error = "it is not a PNG or JPEG image";
+        return false;
+    }
+    if (w < 1 || h < 1 || w > kMaxSize || h > kMaxSize) {
+        error = "the image is " + std::to_string(w) + " x " + std::to_string(h) + " pixels; the limit is 16384 a side";
+        return false;
+    }
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
+    if (data == nullptr) {
+        error = std::string("the image cannot be decoded: ") + stbi_failure_reason();
+        return false;
+    }
+    std::vector<Color32> topFirst(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::memcpy(topFirst.data(), data, topFirst.size() * sizeof(Color32));
+    stbi_image_free(data);
+    width = w;
+    height = h;
+    pixels = FlipRows(topFirst, w, h);
+    return true;
+}
+
+bool Texture2D::LoadImage(const std::vector<std::uint8_t>& bytes) {
+    int w = 0;
+    int h = 0;
+    std::vector<Color32> pixels;
+    std::string error;
+    if (!Decode(bytes, w, h, pixels, error)) {
+        Log::Warning("LoadImage: " + error + "; the texture is unchanged", this);
+        return false;
+    }
+    width_ = w;
+    height_ = h;
+    pixels_ = std::move(pixels);
+    return true;
+}
+
+std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
+    std::vector<std::uint8_t> out;
+    const std::vector<Color32> topFirst = FlipRows(pixels_, width_, height_);
+    stbi_write_png_to_func(AppendBytes, &out, width_, height_, 4, topFirst.data(), width_ * 4);
+    return out;
+}
+
+std::vector<std::uint8_t> Texture2D::EncodeToJPG(int quality) const {
+    std::vector<std::uint8_t> out;
+    const std::vector<Color32> topFirst = FlipRows(pixels_, width_, height_);
+    stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 4, topFirst.data(), std::clamp(quality, 1, 100));
+    return out;
+}
+
+void Texture2D::ReadPixels(const Rect& source, int x, int y) {
+    RenderTexture* active = RenderTexture::Active();
+    if (active == nullptr) {
+        Log::Warning("ReadPixels needs an active render texture; set one with RenderTexture::SetActive", this);
+        return;
+    }
+    const int sx = static_cast<int>(std::floor(source.x));
+    const int sy = static_cast<int>(std::floor(source.y));
+    const int w = static_cast<int>(source.width);
+    const int h = static_cast<int>(source.height);
+    for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w; ++col) {
+            const int fx = sx + col;
+            const int fy = sy + row;
+            if (fx < 0 || fy < 0 || fx >= active->Width() || fy >= active->Height()) continue;
+            SetPixel32(x + col, y + row, active->GetPixel32(fx, fy));
+        }
+    }
+}
+
+RenderTexture::RenderTexture(int width, int height) {
+    Allocate(ClampSize(width, "width"), ClampSize(height, "height"));
+}
+
+RenderTexture* RenderTexture::Active() { return ActiveTarget().Get(); }
+
+void RenderTexture::SetActive(RenderTexture* texture) { ActiveTarget() = texture; }
+
+void RenderTexture::Clear(Color color) { std::fill(pixels_.begin(), pixels_.end(), Color32::From(color)); }
+
+void RenderTexture::SetPixel(int x, int y, Color color) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+        Color32::From(color);
+}
+
+namespace {
+
+const std::size_t kTextureKind = ResourceStore::RegisterKind(AssetKind{
+    "texture",
+    {".png", ".jpg", ".jpeg"},
+    [](std::type_index type) { return type == typeid(Texture2D) || type == typeid(Texture); },
+    DecodeImageFile,
+    [](const AssetPayload& payload, std::string&) -> std::unique_ptr<Asset> {
+        const auto& image = *std::static_pointer_cast<DecodedImage>(payload);
+        auto texture = std::make_unique<Texture2D>(image.width, image.height);
+        texture->SetPixels32(image.pixels);
+        return texture;
+    },
+});
+
+}  // namespace
+
+AssetPayload DecodeImageFile(const std::filesystem::path& file, std::string& error) {
+    constexpr std::uintmax_t kMaxBytes = 256u * 1024u * 1024u;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxBytes) {
+        error = ec ? "the file cannot be read" : "the file is larger than 256 MiB";
+        return nullptr;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "the file cannot be opened";
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    auto image = std::make_shared<DecodedImage>();
+    if (!Texture2D::Decode(bytes, image->width, image->height, image->pixels, error)) return nullptr;
+    return image;
+}
+
+}  // namespace engine
