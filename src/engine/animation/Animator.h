@@ -129,7 +129,7 @@ private:
     void Enter(const AnimatorController& controller, int layer, int state, float normalizedTime);
     const AnimatorTransition* FindTransition(const AnimatorController& controller, int layer, double previous,
                                              double now, bool fresh) const;
-    bool Holds(const AnimatorTransition& transition) const;
+    bool Holds(const AnimatorController& controller, const AnimatorTransition& transition) const;
     // False when an event disabled, destroyed or re-routed this Animator; the step then stops.
     bool DeliverEvents(const AnimationClip& clip, double previous, double now, bool fresh, bool loop);
     bool Fire(const AnimationClip& clip, const AnimationEvent& event);
@@ -154,10 +154,9 @@ private:
     mutable std::uint32_t generation_ = 0;  // bumped by every state change and rebind
     std::vector<ClipBinding> bindings_;
     std::vector<std::vector<int>> stateBindings_;  // per layer, per state: index into bindings_ or -1
-    bool targetsBound_ = false;
-    std::vector<ObjectHandle> receivers_;           // scratch for event delivery
-    std::vector<std::string> warnedOperations_;     // "clip/operation" without a receiver, warned once
-    std::uint32_t moduleSlot_ = 0;                  // 1-based place in the animation module's list
+    mutable bool targetsBound_ = false;
+    std::vector<std::string> warnedOperations_;  // "clip/operation" without a receiver, warned once
+    std::uint32_t moduleSlot_ = 0;               // 1-based place in the animation module's list
 };
 
 }  // namespace engine

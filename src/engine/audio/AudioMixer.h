@@ -97,8 +97,10 @@ private:
     SpectrumAnalyser analyser_;
 };
 
+namespace detail {
 // Copies the last `count` frames of one channel out of a stereo history ring whose next
 // write goes to frame `head`, oldest first.
 void CopyHistory(const std::vector<float>& ring, std::size_t head, int count, int channel, float* out);
+}  // namespace detail
 
 }  // namespace engine
