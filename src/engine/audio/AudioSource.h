@@ -123,6 +123,7 @@ private:
     Voice main_;
     bool playing_ = false;         // the main clip plays or waits for its delayed start
     std::int64_t delayFrames_ = 0;  // output frames left before a delayed start
+    bool delayedStartPending_ = false;  // its "clip-played" is recorded when the delay has run out
     bool paused_ = false;
     std::vector<Voice> oneShots_;
     bool listed_ = false;  // registered with the mixer

@@ -1,0 +1,19 @@
+// Scenario files are the headless runner's input: any bytes must give a scenario or a clear
+// error, never a crash, a leak or a hang.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/backends/headless/Scenario.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const engine::Json document = engine::Json::parse(text, nullptr, false);
+    if (document.is_discarded()) return 0;
+    engine::Scenario scenario;
+    std::string error;
+    const bool ok = engine::ParseScenario(document, "fuzz.json", scenario, error);
+    if (!ok && error.empty()) __builtin_trap();  // a refused scenario always says why
+    return 0;
+}
