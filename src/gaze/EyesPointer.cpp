@@ -1,0 +1,43 @@
+#include "gaze/EyesPointer.h"
+
+#include <algorithm>
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Physics.h"
+#include "engine/reflection/Registration.h"
+
+namespace Corvane::Brambleton {
+
+void EyesPointer::Update() {
+    const engine::Transform& t = GetTransform();
+    const auto hit = engine::Physics::Raycast(t.Position(), t.Forward(), std::max(0.0f, _maxDistance), _layerMask);
+    engine::SceneObject* target = hit && hit->transform ? &hit->transform->GetSceneObject() : nullptr;
+    if (target != nullptr) {
+        if (target == gazedAtObject.Get()) return;
+        Exit();
+        gazedAtObject = target;
+        target->SendMessage(_onEnterMessage, engine::SendMessageOptions::RequireReceiver);
+        return;
+    }
+    Exit();
+}
+
+void EyesPointer::OnDisable() { Exit(); }
+
+void EyesPointer::Exit() {
+    // A destroyed object reads as absent: it gets no message, and the next hit simply enters.
+    if (engine::SceneObject* previous = gazedAtObject.Get()) {
+        gazedAtObject = nullptr;
+        previous->SendMessage(_onExitMessage, engine::SendMessageOptions::RequireReceiver);
+    }
+    gazedAtObject = nullptr;
+}
+
+REGISTER_COMPONENT(EyesPointer, "Corvane.Brambleton.EyesPointer") {
+    type.Field("_onEnterMessage", &EyesPointer::_onEnterMessage)
+        .Field("_onExitMessage", &EyesPointer::_onExitMessage)
+        .Field("_layerMask", &EyesPointer::_layerMask)
+        .Field("_maxDistance", &EyesPointer::_maxDistance);
+}
+
+}  // namespace Corvane::Brambleton

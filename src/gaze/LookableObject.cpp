@@ -1,0 +1,49 @@
+#include "gaze/LookableObject.h"
+
+#include "engine/reflection/Registration.h"
+#include "engine/time/Time.h"
+
+namespace Corvane::Brambleton {
+
+void LookableObject::LookEvent::FireEvent() {
+    if (fireOnce && eventCalledAlready) return;
+    eventCalledAlready = true;
+    EventToFire.Invoke();
+}
+
+void LookableObject::OnLookingAt() {
+    timer = 0;
+    isLookedAt = true;
+    OnObjectStartsBeingVisible();
+}
+
+void LookableObject::OnStoppedLooking() {
+    isLookedAt = false;
+    OnObjectStopsBeingVisible();
+}
+
+void LookableObject::Update() {
+    if (isLookedAt) {
+        if (!OnLookedAtStartsBeingVisibleFired) {
+            OnObjectStartsBeingVisible();
+            OnLookedAtStartsBeingVisibleFired = true;
+        }
+        OnObjectStillVisible(timer);
+        timer += engine::Time::DeltaTime();
+    } else {
+        timer = 0;
+        OnLookedAtStartsBeingVisibleFired = false;
+    }
+}
+
+REGISTER_RECORD(LookableObject::LookEvent, "Corvane.Brambleton.LookableObject.LookEvent") {
+    type.Field("fireOnce", &LookableObject::LookEvent::fireOnce)
+        .Field("EventToFire", &LookableObject::LookEvent::EventToFire);
+}
+
+REGISTER_COMPONENT(LookableObject, "Corvane.Brambleton.LookableObject") {
+    type.Operation("OnLookingAt", &LookableObject::OnLookingAt)
+        .Operation("OnStoppedLooking", &LookableObject::OnStoppedLooking);
+}
+
+}  // namespace Corvane::Brambleton
