@@ -1,0 +1,25 @@
+#include "gaze/LookTriggeredTimer.h"
+
+#include "engine/reflection/Registration.h"
+
+namespace Corvane::Brambleton {
+
+void LookTriggeredTimer::Start() {
+    OnObjectStillVisible += engine::Bind<float>(this, &LookTriggeredTimer::FireLookedAfterTimeEvent);
+}
+
+void LookTriggeredTimer::FireLookedAfterTimeEvent(float timer) {
+    for (std::size_t i = 0; i < OnLookAtTimeEvent.size(); ++i) {
+        if (timer >= OnLookAtTimeEvent[i].time) OnLookAtTimeEvent[i].FireEvent();
+    }
+}
+
+REGISTER_RECORD(LookTriggeredTimer::LookTimeEvent, "Corvane.Brambleton.LookTriggeredTimer.LookTimeEvent") {
+    type.Base<LookableObject::LookEvent>().Field("time", &LookTriggeredTimer::LookTimeEvent::time);
+}
+
+REGISTER_COMPONENT(LookTriggeredTimer, "Corvane.Brambleton.LookTriggeredTimer") {
+    type.Base<LookableObject>().Field("OnLookAtTimeEvent", &LookTriggeredTimer::OnLookAtTimeEvent);
+}
+
+}  // namespace Corvane::Brambleton
