@@ -15,8 +15,8 @@ namespace engine {
 namespace {
 
 constexpr std::array<std::string_view, kAnimatedPropertyCount> kPropertyNames = {
-    "localPosition.x",    "localPosition.y",    "localPosition.z", "localEulerAngles.x", "localEulerAngles.y",
-    "localEulerAngles.z", "localScale.x",       "localScale.y",    "localScale.z",       "active",
+    "localPosition.x",    "localPosition.y", "localPosition.z", "localEulerAngles.x", "localEulerAngles.y",
+    "localEulerAngles.z", "localScale.x",    "localScale.y",    "localScale.z",       "active",
 };
 
 constexpr float kMaxFrameRate = 1000.0f;
@@ -24,8 +24,8 @@ constexpr float kMaxLength = 86400.0f;
 
 bool ReadPositive(const Json& value, float max, float& out, std::string_view what, ReadContext& ctx) {
     if (!value.is_number() || !(value.get<double>() > 0) || value.get<double>() > static_cast<double>(max)) {
-        return ctx.Fail(std::string(what) + " is a number above 0 and at most " + Json(max).dump() + ", got " +
-                        DescribeJson(value));
+        return ctx.Fail(std::string(what) + " is a number above 0 and at most " + Json(max).dump() +
+                        ", got " + DescribeJson(value));
     }
     out = value.get<float>();
     return true;
@@ -33,7 +33,8 @@ bool ReadPositive(const Json& value, float max, float& out, std::string_view wha
 
 bool ReadCurve(const Json& item, ClipCurve& out, ReadContext& ctx) {
     if (!item.is_object()) {
-        return ctx.Fail("a clip curve is { \"path\": \"Child\", \"property\": \"localPosition.x\", \"keys\": [...] }");
+        return ctx.Fail(
+            "a clip curve is { \"path\": \"Child\", \"property\": \"localPosition.x\", \"keys\": [...] }");
     }
     for (const auto& [key, value] : item.items()) {
         ReadContext::Scope scope(ctx, key);
@@ -41,47 +42,58 @@ bool ReadCurve(const Json& item, ClipCurve& out, ReadContext& ctx) {
             if (!value.is_string()) return ctx.Fail("the path is a child path such as \"Arm/Hand\", or \"\"");
             out.path = value.get<std::string>();
             if (!out.path.empty() && (out.path.front() == '/' || out.path.back() == '/')) {
-                return ctx.Fail("a child path neither starts nor ends with '/'; use \"\" for the object itself");
+                return ctx.Fail(
+                    "a child path neither starts nor ends with '/'; use \"\" for the object itself");
             }
         } else if (key == "property") {
-            const auto property = value.is_string() ? AnimatedPropertyFromName(value.get<std::string>()) : std::nullopt;
+            const auto property =
+                value.is_string() ? AnimatedPropertyFromName(value.get<std::string>()) : std::nullopt;
             if (!property) {
                 std::string names;
-                for (std::string_view n : kPropertyNames) names += (names.empty() ? "" : ", ") + std::string(n);
+                for (std::string_view n : kPropertyNames)
+                    names += (names.empty() ? "" : ", ") + std::string(n);
                 return ctx.Fail("the property is one of " + names + ", got " + DescribeJson(value));
             }
             out.property = *property;
         } else if (key != "keys" && key != "preWrap" && key != "postWrap") {
-            return ctx.Fail("unknown key \"" + key + "\" of a clip curve (path, property, keys, preWrap, postWrap)");
+            return ctx.Fail("unknown key \"" + key +
+                            "\" of a clip curve (path, property, keys, preWrap, postWrap)");
         }
     }
-    if (!item.contains("property")) return ctx.Fail("a clip curve needs a \"property\" such as \"localPosition.x\"");
+    if (!item.contains("property"))
+        return ctx.Fail("a clip curve needs a \"property\" such as \"localPosition.x\"");
     return ReadCurveMembers(item, out.curve, ctx);
 }
 
 bool ReadEvent(const Json& item, float frameRate, AnimationEvent& out, ReadContext& ctx) {
-    if (!item.is_object()) return ctx.Fail("a clip event is { \"time\": seconds, \"operation\": \"Name\", \"arg\": value }");
-    if (item.contains("time") == item.contains("frame")) return ctx.Fail("a clip event gives either \"time\" or \"frame\"");
+    if (!item.is_object())
+        return ctx.Fail("a clip event is { \"time\": seconds, \"operation\": \"Name\", \"arg\": value }");
+    if (item.contains("time") == item.contains("frame"))
+        return ctx.Fail("a clip event gives either \"time\" or \"frame\"");
     if (!item.contains("operation")) return ctx.Fail("a clip event needs the \"operation\" it calls");
     for (const auto& [key, value] : item.items()) {
         ReadContext::Scope scope(ctx, key);
         if (key == "time") {
             if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > kMaxLength) {
-                return ctx.Fail("an event's time is a number of seconds, 0 or more, got " + DescribeJson(value));
+                return ctx.Fail("an event's time is a number of seconds, 0 or more, got " +
+                                DescribeJson(value));
             }
             out.time = value.get<float>();
         } else if (key == "frame") {
-            if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 10'000'000) {
+            if (!value.is_number_integer() || value.get<long long>() < 0 ||
+                value.get<long long>() > 10'000'000) {
                 return ctx.Fail("an event's frame is a whole number, 0 or more, got " + DescribeJson(value));
             }
-            out.time = static_cast<float>(static_cast<double>(value.get<long long>()) / static_cast<double>(frameRate));
+            out.time = static_cast<float>(static_cast<double>(value.get<long long>()) /
+                                          static_cast<double>(frameRate));
         } else if (key == "operation") {
             if (!value.is_string() || value.get<std::string>().empty()) {
                 return ctx.Fail("the operation is the name of a component operation such as \"Blink\"");
             }
             out.operation = value.get<std::string>();
         } else if (key == "arg") {
-            if (value.is_number_integer() && value.get<long long>() >= INT32_MIN && value.get<long long>() <= INT32_MAX) {
+            if (value.is_number_integer() && value.get<long long>() >= INT32_MIN &&
+                value.get<long long>() <= INT32_MAX) {
                 out.argument = value.get<int>();
             } else if (value.is_number_float() && std::isfinite(value.get<double>())) {
                 out.argument = value.get<float>();
@@ -90,7 +102,8 @@ bool ReadEvent(const Json& item, float frameRate, AnimationEvent& out, ReadConte
             } else if (value.is_boolean()) {
                 out.argument = value.get<bool>();
             } else {
-                return ctx.Fail("an event's argument is a number, a string or true/false, got " + DescribeJson(value));
+                return ctx.Fail("an event's argument is a number, a string or true/false, got " +
+                                DescribeJson(value));
             }
         } else {
             return ctx.Fail("unknown key \"" + key + "\" of a clip event (time or frame, operation, arg)");
@@ -120,7 +133,9 @@ std::shared_ptr<AnimationClipData> ReadAnimationClipData(const Json& document, c
         return nullptr;
     };
     if (!document.is_object()) {
-        ctx.Fail("a clip is { \"length\": seconds, \"frameRate\": 30, \"loop\": false, \"curves\": [...], \"events\": [...] }");
+        ctx.Fail(
+            "a clip is { \"length\": seconds, \"frameRate\": 30, \"loop\": false, \"curves\": [...], "
+            "\"events\": [...] }");
         return fail();
     }
     auto data = std::make_shared<AnimationClipData>();
@@ -163,8 +178,9 @@ std::shared_ptr<AnimationClipData> ReadAnimationClipData(const Json& document, c
             if (!ReadCurve(curves[i], curve, ctx)) return fail();
             for (const ClipCurve& other : data->curves) {
                 if (other.path == curve.path && other.property == curve.property) {
-                    ctx.Fail("the clip already has a curve for " + std::string(AnimatedPropertyName(curve.property)) +
-                             " of \"" + curve.path + "\"");
+                    ctx.Fail("the clip already has a curve for " +
+                             std::string(AnimatedPropertyName(curve.property)) + " of \"" + curve.path +
+                             "\"");
                     return fail();
                 }
             }
@@ -187,8 +203,10 @@ std::shared_ptr<AnimationClipData> ReadAnimationClipData(const Json& document, c
     }
     if (!hasLength) {
         float latest = 0.0f;
-        for (const ClipCurve& c : data->curves) latest = std::max(latest, c.curve.EndTime());
-        for (const AnimationEvent& e : data->events) latest = std::max(latest, e.time);
+        for (const ClipCurve& c : data->curves)
+            latest = std::max(latest, c.curve.EndTime());
+        for (const AnimationEvent& e : data->events)
+            latest = std::max(latest, e.time);
         if (!(latest > 0.0f)) {
             ctx.Fail("the clip has no length: give \"length\" in seconds or keys after time 0");
             return fail();
@@ -219,7 +237,9 @@ AnimationClip::AnimationClip(AnimationClipData data) : data_(std::move(data)) {
 
 void AnimationClip::SetLength(float seconds) {
     if (!(seconds > 0.0f) || !std::isfinite(seconds)) {
-        Log::Warning("An animation clip's length must be above 0 seconds; it stays " + Json(data_.length).dump(), this);
+        Log::Warning(
+            "An animation clip's length must be above 0 seconds; it stays " + Json(data_.length).dump(),
+            this);
         return;
     }
     data_.length = seconds;
@@ -227,7 +247,8 @@ void AnimationClip::SetLength(float seconds) {
 
 void AnimationClip::SetFrameRate(float framesPerSecond) {
     if (!(framesPerSecond > 0.0f) || !std::isfinite(framesPerSecond)) {
-        Log::Warning("An animation clip's frame rate must be above 0; it stays " + Json(data_.frameRate).dump(), this);
+        Log::Warning(
+            "An animation clip's frame rate must be above 0; it stays " + Json(data_.frameRate).dump(), this);
         return;
     }
     data_.frameRate = framesPerSecond;
@@ -254,7 +275,8 @@ void AnimationClip::RebuildTracks() {
     tracks_.clear();
     for (std::size_t i = 0; i < data_.curves.size(); ++i) {
         const ClipCurve& c = data_.curves[i];
-        auto track = std::find_if(tracks_.begin(), tracks_.end(), [&](const Track& t) { return t.path == c.path; });
+        auto track =
+            std::find_if(tracks_.begin(), tracks_.end(), [&](const Track& t) { return t.path == c.path; });
         if (track == tracks_.end()) {
             Track fresh;
             fresh.path = c.path;
@@ -283,10 +305,13 @@ void AnimationClip::SampleAnimation(SceneObject& root, float time) const {
     }
 }
 
-void ApplyClipTrack(const AnimationClip& clip, const AnimationClip::Track& track, Transform& target, float time) {
+void ApplyClipTrack(const AnimationClip& clip, const AnimationClip::Track& track, Transform& target,
+                    float time, const Vector3* rotationBase) {
     const auto& curves = clip.Curves();
     const std::int16_t* c = track.curve;
-    auto value = [&](int property) { return curves[static_cast<std::size_t>(c[property])].curve.Evaluate(time); };
+    auto value = [&](int property) {
+        return curves[static_cast<std::size_t>(c[property])].curve.Evaluate(time);
+    };
     auto set = [&](Vector3& v, int first) {
         if (c[first] >= 0) v.x = value(first);
         if (c[first + 1] >= 0) v.y = value(first + 1);
@@ -299,8 +324,10 @@ void ApplyClipTrack(const AnimationClip& clip, const AnimationClip::Track& track
         target.SetLocalPosition(p);
     }
     if (animates(3)) {
-        // Reading the angles back is only needed when some axis is left to the object.
-        Vector3 e = c[3] >= 0 && c[4] >= 0 && c[5] >= 0 ? Vector3() : target.LocalEulerAngles();
+        // Reading the angles back costs more than the rest of the track; skip it when possible.
+        Vector3 e = rotationBase != nullptr               ? *rotationBase
+                    : c[3] >= 0 && c[4] >= 0 && c[5] >= 0 ? Vector3()
+                                                          : target.LocalEulerAngles();
         set(e, 3);
         target.SetLocalEulerAngles(e);
     }

@@ -14,6 +14,7 @@
 
 #include "engine/animation/AnimationCurve.h"
 #include "engine/core/Asset.h"
+#include "engine/math/Vector3.h"
 #include "engine/reflection/Json.h"
 
 namespace engine {
@@ -121,7 +122,10 @@ private:
     std::vector<Track> tracks_;
 };
 
-// Applies one track of `clip` at clip time `time` to `target`.
-void ApplyClipTrack(const AnimationClip& clip, const AnimationClip::Track& track, Transform& target, float time);
+// Applies one track of `clip` at clip time `time` to `target`. A track that turns some rotation
+// axes sets the others from `rotationBase` (Euler angles in degrees) when given, otherwise it
+// keeps the target's current angles.
+void ApplyClipTrack(const AnimationClip& clip, const AnimationClip::Track& track, Transform& target,
+                    float time, const Vector3* rotationBase = nullptr);
 
 }  // namespace engine

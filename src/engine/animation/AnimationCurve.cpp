@@ -9,22 +9,30 @@
 namespace engine {
 namespace {
 
-bool TimeBefore(const Keyframe& a, const Keyframe& b) { return a.time < b.time; }
+bool TimeBefore(const Keyframe& a, const Keyframe& b) {
+    return a.time < b.time;
+}
 
 float Wrap(CurveWrap wrap, float time, float start, float span) {
     switch (wrap) {
-        case CurveWrap::Loop: return start + Repeat(time - start, span);
-        case CurveWrap::PingPong: return start + PingPong(time - start, span);
-        case CurveWrap::Clamp: break;
+        case CurveWrap::Loop:
+            return start + Repeat(time - start, span);
+        case CurveWrap::PingPong:
+            return start + PingPong(time - start, span);
+        case CurveWrap::Clamp:
+            break;
     }
     return time;
 }
 
 const char* WrapName(CurveWrap wrap) {
     switch (wrap) {
-        case CurveWrap::Loop: return "Loop";
-        case CurveWrap::PingPong: return "PingPong";
-        case CurveWrap::Clamp: break;
+        case CurveWrap::Loop:
+            return "Loop";
+        case CurveWrap::PingPong:
+            return "PingPong";
+        case CurveWrap::Clamp:
+            break;
     }
     return "Clamp";
 }
@@ -50,8 +58,8 @@ bool ReadKeyNumber(const Json& value, bool tangent, float& out, ReadContext& ctx
     }
     if (!value.is_number() || !std::isfinite(value.get<double>()) ||
         std::abs(value.get<double>()) > static_cast<double>(std::numeric_limits<float>::max())) {
-        return ctx.Fail(std::string(tangent ? "a tangent is a number or \"step\"" : "expected a number") + ", got " +
-                        DescribeJson(value));
+        return ctx.Fail(std::string(tangent ? "a tangent is a number or \"step\"" : "expected a number") +
+                        ", got " + DescribeJson(value));
     }
     out = value.get<float>();
     return true;
@@ -69,8 +77,10 @@ bool ReadKey(const Json& item, Keyframe& key, ReadContext& ctx) {
         }
         return true;
     }
-    if (!item.is_object()) return ctx.Fail("a key is [time, value, inTangent, outTangent], got " + DescribeJson(item));
-    if (!item.contains("time") || !item.contains("value")) return ctx.Fail("a key needs \"time\" and \"value\"");
+    if (!item.is_object())
+        return ctx.Fail("a key is [time, value, inTangent, outTangent], got " + DescribeJson(item));
+    if (!item.contains("time") || !item.contains("value"))
+        return ctx.Fail("a key needs \"time\" and \"value\"");
     for (const auto& [name, value] : item.items()) {
         ReadContext::Scope scope(ctx, name);
         float* target = name == "time"         ? &key.time
@@ -79,14 +89,17 @@ bool ReadKey(const Json& item, Keyframe& key, ReadContext& ctx) {
                         : name == "outTangent" ? &key.outTangent
                                                : nullptr;
         if (target == nullptr) {
-            return ctx.Fail("unknown key \"" + name + "\" of a keyframe (time, value, inTangent, outTangent)");
+            return ctx.Fail("unknown key \"" + name +
+                            "\" of a keyframe (time, value, inTangent, outTangent)");
         }
         if (!ReadKeyNumber(value, name == "inTangent" || name == "outTangent", *target, ctx)) return false;
     }
     return true;
 }
 
-Json WriteTangent(float tangent) { return std::isfinite(tangent) ? Json(tangent) : Json("step"); }
+Json WriteTangent(float tangent) {
+    return std::isfinite(tangent) ? Json(tangent) : Json("step");
+}
 
 }  // namespace
 
@@ -100,7 +113,8 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(key
 AnimationCurve AnimationCurve::Linear(float timeStart, float valueStart, float timeEnd, float valueEnd) {
     if (timeStart == timeEnd) return AnimationCurve({Keyframe(timeStart, valueStart)});
     const float slope = (valueEnd - valueStart) / (timeEnd - timeStart);
-    return AnimationCurve({Keyframe(timeStart, valueStart, 0.0f, slope), Keyframe(timeEnd, valueEnd, slope, 0.0f)});
+    return AnimationCurve(
+        {Keyframe(timeStart, valueStart, 0.0f, slope), Keyframe(timeEnd, valueEnd, slope, 0.0f)});
 }
 
 AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd) {
@@ -233,10 +247,12 @@ Json FieldTraits<AnimationCurve>::Schema() {
                         {"prefixItems", {number, number, tangent, tangent}},
                         {"minItems", 2},
                         {"maxItems", 4}};
-    const Json keyObject{{"type", "object"},
-                         {"properties", {{"time", number}, {"value", number}, {"inTangent", tangent}, {"outTangent", tangent}}},
-                         {"required", {"time", "value"}},
-                         {"additionalProperties", false}};
+    const Json keyObject{
+        {"type", "object"},
+        {"properties",
+         {{"time", number}, {"value", number}, {"inTangent", tangent}, {"outTangent", tangent}}},
+        {"required", {"time", "value"}},
+        {"additionalProperties", false}};
     return Json{{"type", "object"},
                 {"properties",
                  {{"keys", {{"type", "array"}, {"items", {{"oneOf", {keyArray, keyObject}}}}}},

@@ -98,11 +98,15 @@ void Animator::BindTargets(const AnimatorController& controller) {
                     for (const AnimationClip::Track& track : clip->Tracks()) {
                         Transform* target = track.path.empty() ? &root : root.Find(track.path);
                         if (target == nullptr) {
-                            Log::Warning("Animation clip \"" + clip->Name() + "\" animates \"" + track.path + "\", which '" +
-                                             Name() + "' does not have; those curves are skipped (check the child's name)",
-                                         this);
+                            Log::Warning(
+                                "Animation clip \"" + clip->Name() + "\" animates \"" + track.path +
+                                    "\", which '" + Name() +
+                                    "' does not have; those curves are skipped (check the child's name)",
+                                this);
                         }
                         binding.targets.emplace_back(target);
+                        binding.rotationBases.push_back(target != nullptr ? target->LocalEulerAngles()
+                                                                          : Vector3());
                     }
                     bindings_.push_back(std::move(binding));
                     index = static_cast<int>(bindings_.size()) - 1;
@@ -124,8 +128,8 @@ int Animator::Parameter(std::string_view name, AnimatorParameterType type) const
     }
     const int index = controller->FindParameter(name);
     if (index < 0) {
-        Log::Warning("Animator parameter \"" + std::string(name) + "\" does not exist in " + ControllerName(*controller) +
-                         "; add it to the controller or fix the name",
+        Log::Warning("Animator parameter \"" + std::string(name) + "\" does not exist in " +
+                         ControllerName(*controller) + "; add it to the controller or fix the name",
                      this);
         return -1;
     }
@@ -194,15 +198,17 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
     const AnimatorController* controller = Bind();
     if (controller == nullptr) return info;
     if (layer < 0 || layer >= controller->LayerCount()) {
-        Log::Warning("Animator layer " + std::to_string(layer) + " does not exist; " + ControllerName(*controller) +
-                         " has " + std::to_string(controller->LayerCount()) + " (the first is 0)",
+        Log::Warning("Animator layer " + std::to_string(layer) + " does not exist; " +
+                         ControllerName(*controller) + " has " + std::to_string(controller->LayerCount()) +
+                         " (the first is 0)",
                      this);
         return info;
     }
     const AnimatorLayer& l = controller->Layers()[static_cast<std::size_t>(layer)];
     if (l.states.empty()) return info;
     const LayerRun& run = layers_[static_cast<std::size_t>(layer)];
-    const AnimatorState& state = l.states[static_cast<std::size_t>(run.state >= 0 ? run.state : l.defaultState)];
+    const AnimatorState& state =
+        l.states[static_cast<std::size_t>(run.state >= 0 ? run.state : l.defaultState)];
     const AnimationClip* clip = state.clip.Get();
     const double length = clip != nullptr ? clip->Length() : 1.0;
     info.name = state.name;
@@ -226,7 +232,8 @@ void Animator::GetCurrentAnimatorClipInfo(int layer, std::vector<AnimatorClipInf
     const AnimatorLayer& l = controller->Layers()[static_cast<std::size_t>(layer)];
     if (l.states.empty()) return;
     const LayerRun& run = layers_[static_cast<std::size_t>(layer)];
-    const AnimatorState& state = l.states[static_cast<std::size_t>(run.state >= 0 ? run.state : l.defaultState)];
+    const AnimatorState& state =
+        l.states[static_cast<std::size_t>(run.state >= 0 ? run.state : l.defaultState)];
     if (state.clip) out.push_back(AnimatorClipInfo{state.clip, 1.0f});
 }
 
@@ -245,16 +252,17 @@ int Animator::GetCurrentAnimatorClipInfoCount(int layer) const {
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
     AnimatorController* controller = Bind();
     if (controller == nullptr) {
-        Log::Warning("Animator on '" + Name() + "' has no controller, so it cannot play \"" + std::string(stateName) +
-                         "\"; give it a controller",
+        Log::Warning("Animator on '" + Name() + "' has no controller, so it cannot play \"" +
+                         std::string(stateName) + "\"; give it a controller",
                      this);
         return;
     }
     const int state = controller->FindState(layer, stateName);
     if (state < 0) {
-        const std::string where = layer >= 0 && layer < controller->LayerCount()
-                                      ? "layer \"" + controller->Layers()[static_cast<std::size_t>(layer)].name + "\""
-                                      : "layer " + std::to_string(layer);
+        const std::string where =
+            layer >= 0 && layer < controller->LayerCount()
+                ? "layer \"" + controller->Layers()[static_cast<std::size_t>(layer)].name + "\""
+                : "layer " + std::to_string(layer);
         Log::Warning("Animator state \"" + std::string(stateName) + "\" does not exist in " + where + " of " +
                          ControllerName(*controller) + "; check the state's name",
                      this);
@@ -285,12 +293,24 @@ bool Animator::Holds(const AnimatorController& controller, const AnimatorTransit
             controller.Parameters()[index].type == AnimatorParameterType::Int ? static_cast<float>(v.i) : v.f;
         bool holds = false;
         switch (c.mode) {
-            case AnimatorConditionMode::If: holds = v.b; break;
-            case AnimatorConditionMode::IfNot: holds = !v.b; break;
-            case AnimatorConditionMode::Greater: holds = number > c.threshold; break;
-            case AnimatorConditionMode::Less: holds = number < c.threshold; break;
-            case AnimatorConditionMode::Equals: holds = number == c.threshold; break;
-            case AnimatorConditionMode::NotEqual: holds = number != c.threshold; break;
+            case AnimatorConditionMode::If:
+                holds = v.b;
+                break;
+            case AnimatorConditionMode::IfNot:
+                holds = !v.b;
+                break;
+            case AnimatorConditionMode::Greater:
+                holds = number > c.threshold;
+                break;
+            case AnimatorConditionMode::Less:
+                holds = number < c.threshold;
+                break;
+            case AnimatorConditionMode::Equals:
+                holds = number == c.threshold;
+                break;
+            case AnimatorConditionMode::NotEqual:
+                holds = number != c.threshold;
+                break;
         }
         if (!holds) return false;
     }
@@ -313,8 +333,8 @@ bool ExitReached(const AnimatorTransition& t, double previous, double now, bool 
 
 }  // namespace
 
-const AnimatorTransition* Animator::FindTransition(const AnimatorController& controller, int layer, double previous,
-                                                   double now, bool fresh) const {
+const AnimatorTransition* Animator::FindTransition(const AnimatorController& controller, int layer,
+                                                   double previous, double now, bool fresh) const {
     const AnimatorLayer& l = controller.Layers()[static_cast<std::size_t>(layer)];
     const int current = layers_[static_cast<std::size_t>(layer)].state;
     const AnimatorState& state = l.states[static_cast<std::size_t>(current)];
@@ -329,36 +349,51 @@ const AnimatorTransition* Animator::FindTransition(const AnimatorController& con
     return nullptr;
 }
 
-bool Animator::StillRunning(std::uint32_t generation) const { return generation_ == generation && targetsBound_; }
+bool Animator::StillRunning(std::uint32_t generation) const {
+    return generation_ == generation && targetsBound_;
+}
 
-bool Animator::Fire(const AnimationClip& clip, const AnimationEvent& event) {
+bool Animator::Fire(const Ref<AnimationClip>& clip, const AnimationEvent& event) {
+    // Receivers are taken before any is called, as named messages do, so components added or
+    // removed by a receiver do not upset the walk. The lists are reused, one per nesting depth
+    // (an event may advance another Animator that fires its own), so delivery does not allocate.
+    static std::vector<std::vector<ObjectHandle>> lists;
+    static std::size_t depth = 0;
+    if (lists.size() <= depth) lists.resize(depth + 1);
+    std::vector<ObjectHandle>& receivers = lists[depth];
+    receivers.clear();
+    for (const auto& c : GetSceneObject().Components())
+        receivers.push_back(c->Handle());
     const Ref<Animator> self(this);
-    const std::string clipName = clip.Name();
-    SceneObject& object = GetSceneObject();
-    std::vector<ObjectHandle> receivers;
-    receivers.reserve(object.Components().size());
-    for (const auto& c : object.Components()) receivers.push_back(c->Handle());
     static const std::any kNone;
     int received = 0;
-    for (ObjectHandle h : receivers) {
-        auto* c = dynamic_cast<Component*>(ObjectTable::Resolve(h));
+    ++depth;
+    for (std::size_t r = 0; r < lists[depth - 1].size(); ++r) {
+        auto* c = dynamic_cast<Component*>(ObjectTable::Resolve(lists[depth - 1][r]));
         if (c == nullptr || c->Type() == nullptr) continue;
-        const OperationInfo* op = c->Type()->FindOperation(event.operation);
-        if (op == nullptr) continue;
-        if (op->TakesArgument()) {
-            if (event.argument.has_value() && op->invoke(c, event.argument)) ++received;
-        } else {
+        // An event with an argument prefers the overload taking one; any event reaches one taking none.
+        if (event.argument.has_value()) {
+            const OperationInfo* withArgument = c->Type()->FindOperation(event.operation, true);
+            if (withArgument != nullptr && withArgument->invoke(c, event.argument)) {
+                ++received;
+                continue;
+            }
+        }
+        if (const OperationInfo* op = c->Type()->FindOperation(event.operation, false)) {
             op->invoke(c, kNone);
             ++received;
         }
     }
+    --depth;
     if (!self) return false;
-    if (received == 0) {
-        const std::string key = clipName + "/" + event.operation;
+    const AnimationClip* source = clip.Get();
+    if (received == 0 && source != nullptr) {
+        const std::string& clipName = source->Name();
+        std::string key = clipName + "/" + event.operation;
         if (std::find(warnedOperations_.begin(), warnedOperations_.end(), key) == warnedOperations_.end()) {
-            warnedOperations_.push_back(key);
-            Log::Warning("Animation event \"" + event.operation + "\" of clip \"" + clipName + "\" has no receiver on '" +
-                             Name() + "'; add a component with that operation" +
+            warnedOperations_.push_back(std::move(key));
+            Log::Warning("Animation event \"" + event.operation + "\" of clip \"" + clipName +
+                             "\" has no receiver on '" + Name() + "'; add a component with that operation" +
                              (event.argument.has_value() ? " (taking the event's argument)" : "") +
                              " or remove the event",
                          this);
@@ -368,13 +403,12 @@ bool Animator::Fire(const AnimationClip& clip, const AnimationEvent& event) {
 }
 
 bool Animator::DeliverEvents(const AnimationClip& clip, double previous, double now, bool fresh, bool loop) {
-    const Ref<Animator> self(this);
     const Ref<AnimationClip> keep(const_cast<AnimationClip*>(&clip));
     const std::uint32_t generation = generation_;
     const auto& events = clip.Events();
     const double length = clip.Length();
     auto due = [&](double t) { return (t > previous || (fresh && t >= previous)) && t <= now; };
-    auto fire = [&](const AnimationEvent& e) { return Fire(clip, e) && self && keep && StillRunning(generation); };
+    auto fire = [&](const AnimationEvent& e) { return Fire(keep, e) && keep && StillRunning(generation); };
     if (!loop) {
         if (previous > length) return true;
         for (std::size_t i = 0; i < events.size(); ++i) {
@@ -413,7 +447,7 @@ bool Animator::ApplyPose(const AnimatorController& controller, int layer) {
     for (std::size_t i = 0; i < count; ++i) {
         Transform* target = binding.targets[i].Get();
         if (target == nullptr) continue;
-        ApplyClipTrack(*clip, tracks[i], *target, time);
+        ApplyClipTrack(*clip, tracks[i], *target, time, &binding.rotationBases[i]);
         // Switching an object on or off runs its components, which may stop this Animator.
         if (tracks[i].curve[static_cast<std::size_t>(AnimatedProperty::Active)] >= 0 &&
             (!self || !StillRunning(generation))) {
@@ -453,7 +487,8 @@ void Animator::Advance(float deltaSeconds) {
             rerouted = true;  // it played another state: keep that one and pose it
         }
         if (!rerouted) {
-            if (const AnimatorTransition* t = FindTransition(*controller, layer, previous / length, now / length, fresh)) {
+            if (const AnimatorTransition* t =
+                    FindTransition(*controller, layer, previous / length, now / length, fresh)) {
                 for (const AnimatorCondition& c : t->conditions) {
                     if (controller->Parameters()[static_cast<std::size_t>(c.parameter)].type ==
                         AnimatorParameterType::Trigger) {
@@ -468,7 +503,8 @@ void Animator::Advance(float deltaSeconds) {
 }
 
 void Animator::Rewind() {
-    for (LayerRun& run : layers_) run = LayerRun{};
+    for (LayerRun& run : layers_)
+        run = LayerRun{};
     targetsBound_ = false;
     ++generation_;
 }

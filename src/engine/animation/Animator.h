@@ -14,6 +14,8 @@
 //
 // Disabling the Animator (or its object) rewinds it: when enabled again it starts in
 // the default state and finds its animated children again. Parameter values are kept.
+// A clip that turns some rotation axes of a target owns that target's rotation: the
+// axes it leaves out hold the angles the target had when the Animator found it.
 
 #include <cstdint>
 #include <string>
@@ -114,13 +116,14 @@ private:
         bool b = false;  // bools and triggers
     };
     struct LayerRun {
-        int state = -1;  // -1: not entered yet
+        int state = -1;     // -1: not entered yet
         double time = 0.0;  // seconds into the state, after speeds
         bool fresh = true;  // entered since the last step: events at its start time are due
     };
     struct ClipBinding {
         Ref<AnimationClip> clip;
         std::vector<Ref<Transform>> targets;  // one per clip track
+        std::vector<Vector3> rotationBases;   // each target's Euler angles when bound
     };
 
     AnimatorController* Bind() const;
@@ -132,7 +135,7 @@ private:
     bool Holds(const AnimatorController& controller, const AnimatorTransition& transition) const;
     // False when an event disabled, destroyed or re-routed this Animator; the step then stops.
     bool DeliverEvents(const AnimationClip& clip, double previous, double now, bool fresh, bool loop);
-    bool Fire(const AnimationClip& clip, const AnimationEvent& event);
+    bool Fire(const Ref<AnimationClip>& clip, const AnimationEvent& event);
     bool ApplyPose(const AnimatorController& controller, int layer);
     bool StillRunning(std::uint32_t generation) const;
     void Rewind();

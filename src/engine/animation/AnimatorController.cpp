@@ -24,7 +24,8 @@ constexpr ModeName kModes[] = {
 
 bool ModeFits(AnimatorConditionMode mode, AnimatorParameterType type) {
     switch (type) {
-        case AnimatorParameterType::Trigger: return mode == AnimatorConditionMode::If;
+        case AnimatorParameterType::Trigger:
+            return mode == AnimatorConditionMode::If;
         case AnimatorParameterType::Bool:
             return mode == AnimatorConditionMode::If || mode == AnimatorConditionMode::IfNot;
         case AnimatorParameterType::Int:
@@ -37,15 +38,20 @@ bool ModeFits(AnimatorConditionMode mode, AnimatorParameterType type) {
 
 const char* ModesFor(AnimatorParameterType type) {
     switch (type) {
-        case AnimatorParameterType::Trigger: return "If";
-        case AnimatorParameterType::Bool: return "If or IfNot";
-        case AnimatorParameterType::Int: return "Greater, Less, Equals or NotEqual";
-        case AnimatorParameterType::Float: return "Greater or Less";
+        case AnimatorParameterType::Trigger:
+            return "If";
+        case AnimatorParameterType::Bool:
+            return "If or IfNot";
+        case AnimatorParameterType::Int:
+            return "Greater, Less, Equals or NotEqual";
+        case AnimatorParameterType::Float:
+            return "Greater or Less";
     }
     return "";
 }
 
-bool ReadNumberIn(const Json& value, double min, double max, float& out, std::string_view what, ReadContext& ctx) {
+bool ReadNumberIn(const Json& value, double min, double max, float& out, std::string_view what,
+                  ReadContext& ctx) {
     if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < min ||
         value.get<double>() > max) {
         return ctx.Fail(std::string(what) + ", got " + DescribeJson(value));
@@ -61,14 +67,22 @@ bool ReadBool(const Json& value, bool& out, ReadContext& ctx) {
 }
 
 bool ReadName(const Json& value, std::string& out, ReadContext& ctx) {
-    if (!value.is_string() || value.get<std::string>().empty()) return ctx.Fail("a name is a non-empty string");
+    if (!value.is_string() || value.get<std::string>().empty())
+        return ctx.Fail("a name is a non-empty string");
     out = value.get<std::string>();
     return true;
 }
 
+// A name for messages: "Walk" as written, anything else described.
+std::string Quoted(const Json& value) {
+    return value.is_string() ? "\"" + value.get<std::string>() + "\"" : DescribeJson(value);
+}
+
 bool ReadParameter(const Json& item, AnimatorParameter& out, ReadContext& ctx) {
     if (!item.is_object() || !item.contains("name") || !item.contains("type")) {
-        return ctx.Fail("a parameter is { \"name\": \"Jump\", \"type\": \"trigger\" } (or bool, int, float with \"default\")");
+        return ctx.Fail(
+            "a parameter is { \"name\": \"Jump\", \"type\": \"trigger\" } (or bool, int, float with "
+            "\"default\")");
     }
     {
         ReadContext::Scope scope(ctx, "type");
@@ -82,7 +96,8 @@ bool ReadParameter(const Json& item, AnimatorParameter& out, ReadContext& ctx) {
         } else if (type == "float") {
             out.type = AnimatorParameterType::Float;
         } else {
-            return ctx.Fail("a parameter's type is \"trigger\", \"bool\", \"int\" or \"float\", got " + DescribeJson(type));
+            return ctx.Fail("a parameter's type is \"trigger\", \"bool\", \"int\" or \"float\", got " +
+                            DescribeJson(type));
         }
     }
     for (const auto& [key, value] : item.items()) {
@@ -128,8 +143,7 @@ bool ReadCondition(const Json& item, const std::vector<AnimatorParameter>& param
             if (parameters[i].name == name.get<std::string>()) out.parameter = static_cast<int>(i);
         }
         if (out.parameter < 0) {
-            return ctx.Fail("no parameter " + (name.is_string() ? "\"" + name.get<std::string>() + "\"" : DescribeJson(name)) +
-                            "; declare it in \"parameters\"");
+            return ctx.Fail("no parameter " + Quoted(name) + "; declare it in \"parameters\"");
         }
     }
     const AnimatorParameter& parameter = parameters[static_cast<std::size_t>(out.parameter)];
@@ -143,14 +157,17 @@ bool ReadCondition(const Json& item, const std::vector<AnimatorParameter>& param
             }
         }
         if (!known) {
-            return ctx.Fail("a mode is If, IfNot, Greater, Less, Equals or NotEqual, got " + DescribeJson(item["mode"]));
+            return ctx.Fail("a mode is If, IfNot, Greater, Less, Equals or NotEqual, got " +
+                            DescribeJson(item["mode"]));
         }
         if (!ModeFits(out.mode, parameter.type)) {
-            return ctx.Fail("\"" + parameter.name + "\" is a " + std::string(AnimatorParameterTypeName(parameter.type)) +
+            return ctx.Fail("\"" + parameter.name + "\" is a " +
+                            std::string(AnimatorParameterTypeName(parameter.type)) +
                             ", which takes the mode " + ModesFor(parameter.type));
         }
     }
-    const bool numeric = parameter.type == AnimatorParameterType::Int || parameter.type == AnimatorParameterType::Float;
+    const bool numeric =
+        parameter.type == AnimatorParameterType::Int || parameter.type == AnimatorParameterType::Float;
     if (numeric != item.contains("threshold")) {
         return ctx.Fail(numeric ? "a condition on a number needs a \"threshold\""
                                 : "a condition on a bool or trigger takes no \"threshold\"");
@@ -162,10 +179,11 @@ bool ReadCondition(const Json& item, const std::vector<AnimatorParameter>& param
     return true;
 }
 
-bool ReadTransition(const Json& item, const AnimatorControllerData& data, const Json& stateNames, bool fromAny,
-                    AnimatorTransition& out, ReadContext& ctx) {
+bool ReadTransition(const Json& item, const AnimatorControllerData& data, const Json& stateNames,
+                    bool fromAny, AnimatorTransition& out, ReadContext& ctx) {
     if (!item.is_object() || !item.contains("to")) {
-        return ctx.Fail("a transition is { \"to\": \"State\", \"conditions\": [...] } and/or \"hasExitTime\": true");
+        return ctx.Fail(
+            "a transition is { \"to\": \"State\", \"conditions\": [...] } and/or \"hasExitTime\": true");
     }
     for (const auto& [key, value] : item.items()) {
         ReadContext::Scope scope(ctx, key);
@@ -174,7 +192,7 @@ bool ReadTransition(const Json& item, const AnimatorControllerData& data, const 
                 if (stateNames[i] == value) out.destination = static_cast<int>(i);
             }
             if (out.destination < 0) {
-                return ctx.Fail("no state " + DescribeJson(value) + " in this layer to go to");
+                return ctx.Fail("no state " + Quoted(value) + " in this layer to go to");
             }
         } else if (key == "conditions") {
             if (!value.is_array()) return ctx.Fail("\"conditions\" is a list of conditions");
@@ -187,22 +205,26 @@ bool ReadTransition(const Json& item, const AnimatorControllerData& data, const 
         } else if (key == "hasExitTime") {
             if (!ReadBool(value, out.hasExitTime, ctx)) return false;
         } else if (key == "exitTime") {
-            if (!ReadNumberIn(value, 0, 1e6, out.exitTime, "the exit time is a normalised time, 0 or more", ctx)) {
+            if (!ReadNumberIn(value, 0, 1e6, out.exitTime, "the exit time is a normalised time, 0 or more",
+                              ctx)) {
                 return false;
             }
         } else if (key == "duration") {
-            if (!ReadNumberIn(value, 0, 1e6, out.duration, "the duration is a number of seconds, 0 or more", ctx)) {
+            if (!ReadNumberIn(value, 0, 1e6, out.duration, "the duration is a number of seconds, 0 or more",
+                              ctx)) {
                 return false;
             }
         } else if (key == "canTransitionToSelf" && fromAny) {
             if (!ReadBool(value, out.canTransitionToSelf, ctx)) return false;
         } else {
-            return ctx.Fail("unknown key \"" + key + "\" of a transition (to, conditions, hasExitTime, exitTime, duration" +
+            return ctx.Fail("unknown key \"" + key +
+                            "\" of a transition (to, conditions, hasExitTime, exitTime, duration" +
                             (fromAny ? ", canTransitionToSelf)" : ")"));
         }
     }
     if (out.conditions.empty() && !out.hasExitTime) {
-        return ctx.Fail("a transition without conditions needs \"hasExitTime\": true, or it would fire at once");
+        return ctx.Fail(
+            "a transition without conditions needs \"hasExitTime\": true, or it would fire at once");
     }
     return true;
 }
@@ -210,7 +232,8 @@ bool ReadTransition(const Json& item, const AnimatorControllerData& data, const 
 bool ReadLayer(const Json& item, std::size_t index, AnimatorControllerData& data, AnimatorLayer& layer,
                ReadContext& ctx) {
     if (!item.is_object() || !item.contains("states")) {
-        return ctx.Fail("a layer is { \"name\": \"Base Layer\", \"defaultState\": \"Idle\", \"states\": [...] }");
+        return ctx.Fail(
+            "a layer is { \"name\": \"Base Layer\", \"defaultState\": \"Idle\", \"states\": [...] }");
     }
     layer.name = index == 0 ? "Base Layer" : "Layer " + std::to_string(index);
     for (const auto& [key, value] : item.items()) {
@@ -227,12 +250,15 @@ bool ReadLayer(const Json& item, std::size_t index, AnimatorControllerData& data
     Json names = Json::array();
     {
         ReadContext::Scope scope(ctx, "states");
-        if (!states.is_array() || states.empty()) return ctx.Fail("\"states\" is a list of at least one state");
+        if (!states.is_array() || states.empty())
+            return ctx.Fail("\"states\" is a list of at least one state");
         for (std::size_t i = 0; i < states.size(); ++i) {
             ReadContext::Scope sscope(ctx, i);
             const Json& s = states[i];
             if (!s.is_object() || !s.contains("name")) {
-                return ctx.Fail("a state is { \"name\": \"Idle\", \"clip\": \"Animations/Idle\", \"transitions\": [...] }");
+                return ctx.Fail(
+                    "a state is { \"name\": \"Idle\", \"clip\": \"Animations/Idle\", \"transitions\": [...] "
+                    "}");
             }
             ReadContext::Scope nscope(ctx, "name");
             std::string name;
@@ -257,7 +283,8 @@ bool ReadLayer(const Json& item, std::size_t index, AnimatorControllerData& data
                     }
                     state.clipPath = value.get<std::string>();
                 } else if (key == "speed") {
-                    if (!ReadNumberIn(value, 0, kMaxSpeed, state.speed, "the speed is a number from 0 to 1000", ctx)) {
+                    if (!ReadNumberIn(value, 0, kMaxSpeed, state.speed,
+                                      "the speed is a number from 0 to 1000", ctx)) {
                         return false;
                     }
                 } else if (key == "loop") {
@@ -273,7 +300,8 @@ bool ReadLayer(const Json& item, std::size_t index, AnimatorControllerData& data
                         state.transitions.push_back(std::move(transition));
                     }
                 } else {
-                    return ctx.Fail("unknown key \"" + key + "\" of a state (name, clip, speed, loop, transitions)");
+                    return ctx.Fail("unknown key \"" + key +
+                                    "\" of a state (name, clip, speed, loop, transitions)");
                 }
             }
             layer.states.push_back(std::move(state));
@@ -285,7 +313,8 @@ bool ReadLayer(const Json& item, std::size_t index, AnimatorControllerData& data
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (names[i] == item["defaultState"]) layer.defaultState = static_cast<int>(i);
         }
-        if (layer.defaultState < 0) return ctx.Fail("no state " + DescribeJson(item["defaultState"]) + " in this layer");
+        if (layer.defaultState < 0)
+            return ctx.Fail("no state " + Quoted(item["defaultState"]) + " in this layer");
     }
     if (item.contains("anyState")) {
         ReadContext::Scope scope(ctx, "anyState");
@@ -314,15 +343,20 @@ int AnimatorStringToHash(std::string_view text) {
 
 std::string_view AnimatorParameterTypeName(AnimatorParameterType type) {
     switch (type) {
-        case AnimatorParameterType::Float: return "float";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Bool: return "bool";
-        case AnimatorParameterType::Trigger: return "trigger";
+        case AnimatorParameterType::Float:
+            return "float";
+        case AnimatorParameterType::Int:
+            return "int";
+        case AnimatorParameterType::Bool:
+            return "bool";
+        case AnimatorParameterType::Trigger:
+            return "trigger";
     }
     return "parameter";
 }
 
-std::shared_ptr<AnimatorControllerData> ReadAnimatorControllerData(const Json& document, const std::string& file,
+std::shared_ptr<AnimatorControllerData> ReadAnimatorControllerData(const Json& document,
+                                                                   const std::string& file,
                                                                    std::string& error) {
     ReadContext ctx(file);
     auto fail = [&] {
@@ -385,8 +419,9 @@ bool AnimatorController::ResolveClips(const std::function<AnimationClip*(std::st
             if (state.clipPath.empty()) continue;
             AnimationClip* clip = findClip ? findClip(state.clipPath) : nullptr;
             if (clip == nullptr) {
-                error = "layer \"" + layer.name + "\", state \"" + state.name + "\": there is no animation clip at \"" +
-                        state.clipPath + "\" (a file " + state.clipPath + ".anim.json in the content folder)";
+                error = "layer \"" + layer.name + "\", state \"" + state.name +
+                        "\": there is no animation clip at \"" + state.clipPath + "\" (a file " +
+                        state.clipPath + ".anim.json in the content folder)";
                 return false;
             }
             state.clip = clip;
@@ -418,7 +453,8 @@ int AnimatorController::AddLayer(std::string name) {
     return LayerCount() - 1;
 }
 
-int AnimatorController::AddState(int layer, std::string name, AnimationClip* clip, float speed, std::optional<bool> loop) {
+int AnimatorController::AddState(int layer, std::string name, AnimationClip* clip, float speed,
+                                 std::optional<bool> loop) {
     if (layer < 0 || layer >= LayerCount() || name.empty() || FindState(layer, name) >= 0) return -1;
     AnimatorLayer& l = data_.layers[static_cast<std::size_t>(layer)];
     AnimatorState state;
@@ -503,7 +539,9 @@ const std::size_t kControllerKind = ResourceStore::RegisterKind(AssetKind{
             std::make_unique<AnimatorController>(*std::static_pointer_cast<ControllerPayload>(payload)->data);
         ResourceStore* store = Resources::Current();
         const bool resolved = controller->ResolveClips(
-            [store](std::string_view path) { return store != nullptr ? store->Load<AnimationClip>(path) : nullptr; },
+            [store](std::string_view path) {
+                return store != nullptr ? store->Load<AnimationClip>(path) : nullptr;
+            },
             error);
         if (!resolved) return nullptr;
         return controller;

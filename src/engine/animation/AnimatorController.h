@@ -50,7 +50,7 @@ struct AnimatorCondition {
 };
 
 struct AnimatorTransition {
-    int destination = -1;  // state index within the layer
+    int destination = -1;                       // state index within the layer
     std::vector<AnimatorCondition> conditions;  // all must hold
     bool hasExitTime = false;
     // Normalised time of the source state at which the transition may happen. Below 1 on a
@@ -65,11 +65,11 @@ struct AnimatorTransition {
 
 struct AnimatorState {
     std::string name;
-    int nameHash = 0;      // of the name
-    int fullPathHash = 0;  // of "Layer Name.State Name"
-    Ref<AnimationClip> clip;  // may be absent: the state then poses nothing and lasts 1 s
-    std::string clipPath;     // the clip's resource path as authored
-    float speed = 1.0f;       // 0 or more
+    int nameHash = 0;          // of the name
+    int fullPathHash = 0;      // of "Layer Name.State Name"
+    Ref<AnimationClip> clip;   // may be absent: the state then poses nothing and lasts 1 s
+    std::string clipPath;      // the clip's resource path as authored
+    float speed = 1.0f;        // 0 or more
     std::optional<bool> loop;  // overrides the clip's own loop flag when set
     std::vector<AnimatorTransition> transitions;
 };
@@ -88,7 +88,8 @@ struct AnimatorControllerData {
 };
 
 // Reads a controller document; null with `error` ("file: /json/path: cause") when it does not fit.
-std::shared_ptr<AnimatorControllerData> ReadAnimatorControllerData(const Json& document, const std::string& file,
+std::shared_ptr<AnimatorControllerData> ReadAnimatorControllerData(const Json& document,
+                                                                   const std::string& file,
                                                                    std::string& error);
 
 class AnimatorController final : public Asset {
@@ -98,7 +99,8 @@ public:
 
     // Loads the clips the states name through `findClip`; false with `error` naming the first
     // state whose clip is missing.
-    bool ResolveClips(const std::function<AnimationClip*(std::string_view path)>& findClip, std::string& error);
+    bool ResolveClips(const std::function<AnimationClip*(std::string_view path)>& findClip,
+                      std::string& error);
 
     const std::vector<AnimatorParameter>& Parameters() const { return data_.parameters; }
     // Index of the parameter with this name, or -1.

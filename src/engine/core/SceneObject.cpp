@@ -122,12 +122,15 @@ void SceneObject::SendMessageImpl(std::string_view name, const std::any* argumen
     for (ObjectHandle h : receivers) {
         auto* c = dynamic_cast<Component*>(ObjectTable::Resolve(h));
         if (c == nullptr || c->Type() == nullptr) continue;
-        const OperationInfo* op = c->Type()->FindOperation(name);
-        if (op == nullptr) continue;
-        if (op->TakesArgument()) {
-            if (argument == nullptr) continue;
-            if (op->invoke(c, *argument)) ++received;
-        } else {
+        // With an argument, the overload taking one if it accepts the value, else the one taking none.
+        if (argument != nullptr) {
+            const OperationInfo* withArgument = c->Type()->FindOperation(name, true);
+            if (withArgument != nullptr && withArgument->invoke(c, *argument)) {
+                ++received;
+                continue;
+            }
+        }
+        if (const OperationInfo* op = c->Type()->FindOperation(name, false)) {
             op->invoke(c, kNone);
             ++received;
         }

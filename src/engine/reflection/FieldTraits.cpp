@@ -219,18 +219,22 @@ bool ReadHookCall(const Json& item, EventHookBase& hook, std::type_index argumen
     if (type == nullptr) return ctx.Fail("unknown type \"" + typeName + "\"");
     Object* target = type->Kind() == TypeKind::Object ? static_cast<Object*>(object) : object->GetComponent(*type);
     if (target == nullptr) return ctx.Fail("\"#" + id + "\" has no component of type " + typeName);
-    const OperationInfo* operation = type->FindOperation(operationName);
+    const bool hasArgument = item.contains("arg");
+    // Overloads: the call's own "arg" picks the one taking an argument; without it, the one taking
+    // none, else (for a typed hook) one taking the hook's argument.
+    const OperationInfo* operation = type->FindOperation(operationName, hasArgument);
+    if (operation == nullptr && !hasArgument) operation = type->FindOperation(operationName, true);
     if (operation == nullptr) {
+        if (type->FindOperation(operationName) != nullptr) {
+            return ctx.Fail(typeName + "." + operationName + (hasArgument ? " takes no argument; remove \"arg\"" : " takes an argument; give it with \"arg\""));
+        }
         return ctx.Fail("unknown operation \"" + operationName + "\" of " + typeName);
     }
     HookCall call;
     call.target = target;
     call.operation = operation;
     call.text = text;
-    if (item.contains("arg")) {
-        if (!operation->TakesArgument()) {
-            return ctx.Fail(typeName + "." + operationName + " takes no argument; remove \"arg\"");
-        }
+    if (hasArgument) {
         ReadContext::Scope argScope(ctx, "arg");
         if (!operation->readArgument(item["arg"], call.argument, ctx)) return false;
     } else if (operation->TakesArgument()) {

@@ -80,6 +80,8 @@ public:
     const FieldInfo* FindField(std::string_view name) const;
     // The operation with this name, searching base types too; null when there is none.
     const OperationInfo* FindOperation(std::string_view name) const;
+    // The overload of an operation that takes an argument (or takes none); null when there is none.
+    const OperationInfo* FindOperation(std::string_view name, bool takesArgument) const;
     // Every field, base types' first, each in declaration order.
     std::vector<const FieldInfo*> AllFields() const;
     // Every operation, base types' first.

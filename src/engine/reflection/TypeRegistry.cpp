@@ -82,6 +82,15 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view name) const {
     return nullptr;
 }
 
+const OperationInfo* TypeInfo::FindOperation(std::string_view name, bool takesArgument) const {
+    for (const TypeInfo* t = this; t != nullptr; t = t->base_) {
+        for (const OperationInfo& op : t->operations_) {
+            if (op.name == name && op.TakesArgument() == takesArgument) return &op;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const TypeInfo*> chain;
     for (const TypeInfo* t = this; t != nullptr; t = t->base_) chain.push_back(t);

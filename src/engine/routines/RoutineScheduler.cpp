@@ -351,8 +351,8 @@ void RoutineScheduler::ResumeEndOfFrame() {
 
 void RoutineScheduler::Invoke(const Component& component, std::string_view operation, float delay) {
     const TypeInfo* type = component.Type();
-    const OperationInfo* op = type != nullptr ? type->FindOperation(operation) : nullptr;
-    if (op == nullptr || op->TakesArgument()) {
+    const OperationInfo* op = type != nullptr ? type->FindOperation(operation, false) : nullptr;
+    if (op == nullptr) {
         Log::Error("Invoke: '" + std::string(operation) + "' is not an operation without arguments of " +
                        (type != nullptr ? type->Name() : std::string("this unregistered type")),
                    &component);
@@ -392,7 +392,7 @@ void RoutineScheduler::RunDelayedCalls(double now, std::int64_t frame) {
         }
         auto* component = static_cast<Component*>(ObjectTable::Resolve(call.component));
         if (component == nullptr || !component->GetSceneObject().ActiveInHierarchy()) continue;
-        if (const OperationInfo* op = component->Type()->FindOperation(call.operation)) {
+        if (const OperationInfo* op = component->Type()->FindOperation(call.operation, false)) {
             op->invoke(component, std::any());
         }
     }
