@@ -138,6 +138,18 @@ public:
             for (auto it = pending.fields->begin(); it != pending.fields->end(); ++it) {
                 const std::string& key = it.key();
                 if (key == "type" || (pending.isOverride && key == "path")) continue;
+                if (key == "enabled" && pending.type->FindField("enabled") == nullptr) {
+                    if (pending.isOverride) {
+                        if (!it.value().is_boolean()) {
+                            ReadContext::Scope enabledScope(*context, key);
+                            context->Fail("\"enabled\" is true or false");
+                            error = context->Error();
+                            return true;
+                        }
+                        static_cast<Component*>(pending.target)->SetEnabled(it.value().get<bool>());
+                    }
+                    continue;
+                }
                 ReadContext::Scope fieldScope(*context, key);
                 const FieldInfo* field = pending.type->FindField(key);
                 if (field == nullptr) {
@@ -292,6 +304,11 @@ private:
                 return FailAt(*file, path, "type", "\"" + typeName + "\" is not a component type that can be added");
             }
             Component* component = object.AddComponent(*type);
+            // Every component may be authored disabled, unless its type has a field of that name.
+            if (auto enabled = c.find("enabled"); enabled != c.end() && type->FindField("enabled") == nullptr) {
+                if (!enabled->is_boolean()) return FailAt(*file, path, "enabled", "\"enabled\" is true or false");
+                component->SetEnabled(enabled->get<bool>());
+            }
             if (c.size() > 1) pending_.push_back(PendingFields{component, type, &c, false, scope, file, path});
         }
         return true;

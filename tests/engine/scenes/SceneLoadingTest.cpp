@@ -183,6 +183,17 @@ TEST_F(SceneLoadingTest, MistakesFailTheLoadWithOneMessageAndKeepThePreviousScen
     EXPECT_TRUE(journal.entries.size() > 0);
 }
 
+TEST_F(SceneLoadingTest, ComponentsCanBeAuthoredDisabled) {
+    content.Write("Prefabs/Off.prefab.json", R"({ "name": "Off", "components": [ { "type": "Tests.Recorder", "label": "t" } ] })");
+    Scene("Quiet", R"({ "objects": [
+      { "name": "A", "components": [ { "type": "Tests.Recorder", "label": "a", "enabled": false } ] },
+      { "template": "Prefabs/Off", "overrides": [ { "type": "Tests.Recorder", "enabled": false } ] } ] })");
+    manager->LoadScene("Quiet");
+    Step(2);
+    EXPECT_THAT(journal.entries, testing::ElementsAre("a.Awake", "t.Awake")) << "awake, but neither enabled nor updated";
+    EXPECT_FALSE(SceneObject::Find("A")->GetComponent<Recorder>()->Enabled());
+}
+
 TEST_F(SceneLoadingTest, MissingSceneIsAnErrorAndItsOperationStillCompletes) {
     engine::AsyncOperation op = manager->LoadSceneAsync("Nowhere");
     Step();
