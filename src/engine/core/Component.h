@@ -115,10 +115,6 @@ protected:
 private:
     friend class SceneObject;
     friend class World;
-struct Collision;
-class Collider;
-struct Collision2D;
-class Collider2D;
     friend class Engine;
 
     SceneObject* owner_ = nullptr;

@@ -17,6 +17,7 @@ namespace engine {
 class Rigidbody;
 namespace detail {
 struct ColliderSlot;
+struct PhysicsWorld3D;
 }  // namespace detail
 
 class Collider : public Component {
@@ -80,8 +81,8 @@ public:
 
 // One point where two colliders touch.
 struct ContactPoint {
-    Vector3 point;   // world point, midway between the two surfaces
-    Vector3 normal;  // unit normal pointing from the other collider towards this one
+    Vector3 point;         // world point, midway between the two surfaces
+    Vector3 normal;        // unit normal pointing from the other collider towards this one
     float separation = 0;  // distance between the surfaces there; negative when they overlap
     Ref<Collider> thisCollider;
     Ref<Collider> otherCollider;

@@ -28,11 +28,19 @@ constexpr float kChildPoseTolerance = 1.0e-5f;
 namespace detail {
 namespace {
 
-Category CategoryOf(const btCollisionObject* object) { return static_cast<Category>(object->getUserIndex()); }
+Category CategoryOf(const btCollisionObject* object) {
+    return static_cast<Category>(object->getUserIndex());
+}
 
-bool IsBody(Category c) { return c == Category::DynamicBody || c == Category::KinematicBody; }
-bool IsTrigger(Category c) { return c == Category::StaticTrigger || c == Category::BodyTrigger; }
-bool IsStatic(Category c) { return c == Category::StaticSolid || c == Category::StaticTrigger; }
+bool IsBody(Category c) {
+    return c == Category::DynamicBody || c == Category::KinematicBody;
+}
+bool IsTrigger(Category c) {
+    return c == Category::StaticTrigger || c == Category::BodyTrigger;
+}
+bool IsStatic(Category c) {
+    return c == Category::StaticSolid || c == Category::StaticTrigger;
+}
 
 const BodySlot* BodyOfObject(const btCollisionObject* object) {
     if (IsBody(CategoryOf(object))) return static_cast<const BodySlot*>(object->getUserPointer());
@@ -59,10 +67,13 @@ public:
     }
 };
 
-Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vector3 Abs(Vector3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
 bool Near(Vector3 a, Vector3 b, float tolerance) {
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
+           std::fabs(a.z - b.z) <= tolerance;
 }
 bool Near(Quaternion a, Quaternion b, float tolerance) {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
@@ -97,7 +108,9 @@ ShapeKey KeyOf(const Collider& collider) {
 }
 
 // The shape's centre offset from its object's origin, in the object's rotated frame.
-Vector3 ScaledCenter(const ShapeKey& key) { return Vector3::Scale(key.center, key.scale); }
+Vector3 ScaledCenter(const ShapeKey& key) {
+    return Vector3::Scale(key.center, key.scale);
+}
 
 // --- Exact ray tests against the shapes; the ray direction is unit length. A ray starting
 // inside a shape does not hit it. ---
@@ -228,7 +241,8 @@ struct RayCallback final : btBroadphaseRayCallback {
             m_rayDirectionInverse[i] = direction[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0.0f ? 1u : 0u;
         }
-        m_lambda_max = length;
+        // Bullet's box test excludes its far end; widen it so hits exactly at the length count.
+        m_lambda_max = length + 1e-4f + length * 1e-6f;
     }
 
     void Test(const ColliderSlot& slot) {
@@ -267,7 +281,8 @@ void DeliverTo(const Ref<SceneObject>& target, std::vector<Ref<Component>>& scra
     SceneObject* object = target.Get();
     if (object == nullptr || !object->ActiveInHierarchy()) return;
     scratch.clear();
-    for (const auto& c : object->Components()) scratch.emplace_back(c.get());
+    for (const auto& c : object->Components())
+        scratch.emplace_back(c.get());
     for (const Ref<Component>& ref : scratch) {
         Component* component = ref.Get();
         SceneObject* owner = target.Get();
@@ -331,8 +346,10 @@ void PhysicsWorld3D::Remove(Collider& collider) {
     ColliderSlot* slot = collider.slot_;
     if (slot == nullptr) return;
     Detach(*slot);
+    if (slot->shape) retired.push_back(std::move(slot->shape));
     collider.slot_ = nullptr;
-    auto it = std::find_if(colliders.begin(), colliders.end(), [slot](const auto& s) { return s.get() == slot; });
+    auto it =
+        std::find_if(colliders.begin(), colliders.end(), [slot](const auto& s) { return s.get() == slot; });
     if (it != colliders.end()) {
         std::swap(*it, colliders.back());
         colliders.pop_back();
@@ -348,7 +365,8 @@ void PhysicsWorld3D::Add(Rigidbody& rigidbody) {
     slot->placeholder = std::make_unique<btEmptyShape>();
     slot->compound->addChildShape(btTransform::getIdentity(), slot->placeholder.get());
     const float mass = std::max(rigidbody.mass, kMinMass);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, slot->compound.get(), btVector3(mass, mass, mass));
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, slot->compound.get(),
+                                                  btVector3(mass, mass, mass));
     slot->body = std::make_unique<btRigidBody>(info);
     slot->body->setUserPointer(slot.get());
     slot->body->setUserIndex(static_cast<int>(Category::DynamicBody));
@@ -374,7 +392,8 @@ void PhysicsWorld3D::Remove(Rigidbody& rigidbody) {
     // Its colliders fall back to a body further up, or become static, at the next sync.
     std::vector<ColliderSlot*> attached = body->solids;
     attached.insert(attached.end(), body->triggers.begin(), body->triggers.end());
-    for (ColliderSlot* slot : attached) Detach(*slot);
+    for (ColliderSlot* slot : attached)
+        Detach(*slot);
     RemoveBodyFromWorld(*body);
     rigidbody.slot_ = nullptr;
     auto it = std::find_if(bodies.begin(), bodies.end(), [body](const auto& b) { return b.get() == body; });
@@ -402,8 +421,8 @@ void PhysicsWorld3D::RefreshTopology() {
         BodySlot* wanted = FindBody(*slot.collider);
         const bool trigger = slot.collider->isTrigger;
         slot.parentSeen = slot.collider->GetTransform().Parent();
-        const bool attached = slot.childIndex >= 0 || slot.object != nullptr ||
-                              (slot.body != nullptr && !slot.isTrigger);
+        const bool attached =
+            slot.childIndex >= 0 || slot.object != nullptr || (slot.body != nullptr && !slot.isTrigger);
         if (attached && slot.body == wanted && slot.isTrigger == trigger) continue;
         Detach(slot);
         slot.isTrigger = trigger;
@@ -455,7 +474,8 @@ bool PhysicsWorld3D::RebuildShape(ColliderSlot& slot) {
             break;
         }
         case Collider::Shape::Sphere: {
-            const float r = std::max(std::fabs(key.radius) * std::max({scale.x, scale.y, scale.z}), kMinExtent);
+            const float r =
+                std::max(std::fabs(key.radius) * std::max({scale.x, scale.y, scale.z}), kMinExtent);
             slot.worldRadius = r;
             shape = std::make_unique<btSphereShape>(r);
             break;
@@ -481,6 +501,7 @@ bool PhysicsWorld3D::RebuildShape(ColliderSlot& slot) {
     slot.key = key;
     const bool hadObject = slot.object != nullptr;
     if (hadObject) RemoveOwnObject(slot);
+    if (slot.shape) retired.push_back(std::move(slot.shape));
     slot.shape = std::move(shape);
     if (hadObject) AddOwnObject(slot);
     if (slot.body != nullptr && !slot.isTrigger) slot.body->compoundDirty = true;
@@ -521,7 +542,8 @@ void PhysicsWorld3D::RemoveOwnObject(ColliderSlot& slot) {
 
 void PhysicsWorld3D::AddBodyToWorld(BodySlot& body) {
     if (body.inWorld) return;
-    body.body->setUserIndex(static_cast<int>(body.isKinematic ? Category::KinematicBody : Category::DynamicBody));
+    body.body->setUserIndex(
+        static_cast<int>(body.isKinematic ? Category::KinematicBody : Category::DynamicBody));
     world->addRigidBody(body.body.get());
     body.body->forceActivationState(DISABLE_DEACTIVATION);
     // addRigidBody gives every body the world's gravity; bodies without gravity keep none.
@@ -553,8 +575,8 @@ void PhysicsWorld3D::ApplySettings(BodySlot& slot) {
             body.setAngularVelocity(btVector3(0, 0, 0));
         } else {
             btVector3 inertia(0, 0, 0);
-            const bool single = slot.solids.size() == 1 && &slot.solids[0]->collider->GetSceneObject() ==
-                                                               &rb.GetSceneObject() &&
+            const bool single = slot.solids.size() == 1 &&
+                                &slot.solids[0]->collider->GetSceneObject() == &rb.GetSceneObject() &&
                                 SameBits(slot.solids[0]->collider->center, Vector3::Zero);
             if (single) {
                 slot.solids[0]->shape->calculateLocalInertia(mass, inertia);
@@ -589,7 +611,9 @@ void PhysicsWorld3D::ApplySettings(BodySlot& slot) {
     }
     if (rb.constraints != slot.constraints || kinematicChanged) {
         slot.constraints = rb.constraints;
-        const auto freeze = [&rb](RigidbodyConstraints flag) { return HasAll(rb.constraints, flag) ? 0.0f : 1.0f; };
+        const auto freeze = [&rb](RigidbodyConstraints flag) {
+            return HasAll(rb.constraints, flag) ? 0.0f : 1.0f;
+        };
         const btVector3 linear(freeze(RigidbodyConstraints::FreezePositionX),
                                freeze(RigidbodyConstraints::FreezePositionY),
                                freeze(RigidbodyConstraints::FreezePositionZ));
@@ -605,7 +629,6 @@ void PhysicsWorld3D::ApplySettings(BodySlot& slot) {
 
 void PhysicsWorld3D::RebuildCompound(BodySlot& slot) {
     slot.compoundDirty = false;
-    const bool wasInWorld = slot.inWorld;
     RemoveBodyFromWorld(slot);
     auto compound = std::make_unique<btCompoundShape>(false);
     const Transform& bodyTransform = slot.rigidbody->GetTransform();
@@ -628,11 +651,17 @@ void PhysicsWorld3D::RebuildCompound(BodySlot& slot) {
         compound->addChildShape(MakeTransform(child.localCenter, child.localRotation), child.shape.get());
     }
     if (slot.solids.empty()) compound->addChildShape(btTransform::getIdentity(), slot.placeholder.get());
-    slot.body->setCollisionShape(compound.get());
+    // A body made of one centred collider on its own object uses that shape directly: Bullet then
+    // keeps its contact points across small gaps, where a compound drops them as soon as the
+    // bounds part.
+    const bool direct = slot.solids.size() == 1 &&
+                        &slot.solids[0]->collider->GetTransform() == &bodyTransform &&
+                        SameBits(slot.solids[0]->localCenter, Vector3::Zero);
+    slot.body->setCollisionShape(direct ? slot.solids[0]->shape.get() : compound.get());
     slot.compound = std::move(compound);
     slot.mass = -1;  // recompute the inertia for the new shape
     ApplySettings(slot);
-    if (wasInWorld || !slot.inWorld) AddBodyToWorld(slot);
+    AddBodyToWorld(slot);
     UpdateChildWorldShapes(slot);
 }
 
@@ -685,7 +714,8 @@ void PhysicsWorld3D::PushPoses() {
             }
             child->localCenter = localCenter;
             child->localRotation = localRotation;
-            slot.compound->updateChildTransform(child->childIndex, MakeTransform(localCenter, localRotation), false);
+            slot.compound->updateChildTransform(child->childIndex, MakeTransform(localCenter, localRotation),
+                                                false);
             childMoved = true;
         }
         if (childMoved) {
@@ -720,7 +750,8 @@ void PhysicsWorld3D::Sync() {
         }
     }
     if (topologyDirty) RefreshTopology();
-    for (auto& body : bodies) ApplySettings(*body);
+    for (auto& body : bodies)
+        ApplySettings(*body);
     for (auto& slot : colliders) {
         slot->layer = slot->collider->GetSceneObject().Layer();
         if (!(KeyOf(*slot->collider) == slot->key)) RebuildShape(*slot);
@@ -728,6 +759,7 @@ void PhysicsWorld3D::Sync() {
     for (auto& body : bodies) {
         if (body->compoundDirty || !body->inWorld) RebuildCompound(*body);
     }
+    retired.clear();
     PushPoses();
 }
 
@@ -807,8 +839,10 @@ void PhysicsWorld3D::CollectAndDeliverContacts() {
                 std::swap(a, b);
                 normal = normal * -1.0f;
             }
-            const Vector3 point = (FromBullet(p.getPositionWorldOnA()) + FromBullet(p.getPositionWorldOnB())) * 0.5f;
-            points.push_back(PointRecord{(std::uint64_t{a->id} << 32) | b->id, a, b, point, normal, p.getDistance()});
+            const Vector3 point =
+                (FromBullet(p.getPositionWorldOnA()) + FromBullet(p.getPositionWorldOnB())) * 0.5f;
+            points.push_back(
+                PointRecord{(std::uint64_t{a->id} << 32) | b->id, a, b, point, normal, p.getDistance()});
         }
     }
     std::stable_sort(points.begin(), points.end(),
@@ -817,7 +851,11 @@ void PhysicsWorld3D::CollectAndDeliverContacts() {
     // A pair begins touching when a point reaches distance 0 and stays touching while Bullet keeps
     // any point for it, so resting contacts that hover around 0 do not begin again and again.
     touchingNext.clear();
+    approachesNext.clear();
     begun.clear();
+    const auto velocityOf = [](const ColliderSlot* slot) {
+        return slot->body != nullptr ? slot->body->velocityBeforeStep : Vector3::Zero;
+    };
     for (std::size_t i = 0; i < points.size();) {
         std::size_t end = i;
         bool deep = false;
@@ -826,12 +864,19 @@ void PhysicsWorld3D::CollectAndDeliverContacts() {
             ++end;
         }
         const std::uint64_t key = points[i].key;
+        auto seen = std::lower_bound(approaches.begin(), approaches.end(), key,
+                                     [](const Approach& a, std::uint64_t k) { return a.key < k; });
+        const Approach approach = seen != approaches.end() && seen->key == key
+                                      ? *seen
+                                      : Approach{key, velocityOf(points[i].a), velocityOf(points[i].b)};
+        approachesNext.push_back(approach);
         const bool before = std::binary_search(touching.begin(), touching.end(), key);
         if (deep || before) touchingNext.push_back(key);
-        if (deep && !before) begun.push_back(Span{i, end});
+        if (deep && !before) begun.push_back(Span{i, end, approach.velocityA, approach.velocityB});
         i = end;
     }
     std::swap(touching, touchingNext);
+    std::swap(approaches, approachesNext);
     if (begun.empty()) return;
 
     // Everything a callback needs is copied out first: callbacks may destroy colliders, bodies and
@@ -854,7 +899,8 @@ void PhysicsWorld3D::CollectAndDeliverContacts() {
             Side side;
             side.trigger = trigger;
             side.receivers[0] = &self.collider->GetSceneObject();
-            if (self.body != nullptr && &self.body->rigidbody->GetSceneObject() != &self.collider->GetSceneObject()) {
+            if (self.body != nullptr &&
+                &self.body->rigidbody->GetSceneObject() != &self.collider->GetSceneObject()) {
                 side.receivers[1] = &self.body->rigidbody->GetSceneObject();
             }
             side.other = other.collider;
@@ -864,13 +910,14 @@ void PhysicsWorld3D::CollectAndDeliverContacts() {
                 c.rigidbody = other.body != nullptr ? other.body->rigidbody : nullptr;
                 c.transform = other.body != nullptr ? &other.body->rigidbody->GetTransform()
                                                     : &other.collider->GetTransform();
-                const Vector3 vSelf = self.body != nullptr ? self.body->velocityBeforeStep : Vector3::Zero;
-                const Vector3 vOther = other.body != nullptr ? other.body->velocityBeforeStep : Vector3::Zero;
+                const Vector3 vSelf = s == 0 ? span.velocityA : span.velocityB;
+                const Vector3 vOther = s == 0 ? span.velocityB : span.velocityA;
                 c.relativeVelocity = vOther - vSelf;
                 const float sign = s == 0 ? 1.0f : -1.0f;
                 for (std::size_t k = span.begin; k < span.end; ++k) {
                     const PointRecord& p = points[k];
-                    c.contacts.push_back(ContactPoint{p.point, p.normal * sign, p.distance, self.collider, other.collider});
+                    c.contacts.push_back(
+                        ContactPoint{p.point, p.normal * sign, p.distance, self.collider, other.collider});
                 }
             }
             sides.push_back(std::move(side));
@@ -895,7 +942,7 @@ std::optional<RaycastHit> PhysicsWorld3D::Raycast(Vector3 origin, Vector3 direct
     SyncForQuery();
     const float length = std::min(maxDistance, kMaxRayLength);
     RayCallback callback(origin, direction, length, mask, hitTriggers);
-    broadphase->rayTest(ToBullet(origin), ToBullet(origin + direction * length), callback);
+    broadphase->rayTest(ToBullet(origin), ToBullet(origin + direction * callback.m_lambda_max), callback);
     if (callback.hit == nullptr) return std::nullopt;
     const ColliderSlot& slot = *callback.hit;
     RaycastHit hit;
@@ -934,10 +981,12 @@ Physics::~Physics() {
     if (g_current == this) g_current = nullptr;
 }
 
-Physics* Physics::Current() { return g_current; }
+Physics* Physics::Current() {
+    return g_current;
+}
 
-std::optional<RaycastHit> Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, LayerMask layerMask,
-                                           QueryTriggerInteraction triggers) {
+std::optional<RaycastHit> Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
+                                           LayerMask layerMask, QueryTriggerInteraction triggers) {
     Physics* physics = Current();
     if (physics == nullptr || !(maxDistance >= 0)) return std::nullopt;
     const float length = direction.Magnitude();
@@ -982,13 +1031,25 @@ void Physics::SetQueriesHitTriggers(bool hit) {
     if (Physics* physics = Current()) physics->world_->queriesHitTriggers = hit;
 }
 
-void Physics::OnFixedStep(float fixedDelta) { world_->Step(fixedDelta); }
+void Physics::OnFixedStep(float fixedDelta) {
+    world_->Step(fixedDelta);
+}
 
-void Physics::Add(Collider& collider) { world_->Add(collider); }
-void Physics::Remove(Collider& collider) { world_->Remove(collider); }
-void Physics::Add(Rigidbody& body) { world_->Add(body); }
-void Physics::Remove(Rigidbody& body) { world_->Remove(body); }
+void Physics::Add(Collider& collider) {
+    world_->Add(collider);
+}
+void Physics::Remove(Collider& collider) {
+    world_->Remove(collider);
+}
+void Physics::Add(Rigidbody& body) {
+    world_->Add(body);
+}
+void Physics::Remove(Rigidbody& body) {
+    world_->Remove(body);
+}
 
-std::size_t Physics::TouchingPairCount() const { return world_->touching.size(); }
+std::size_t Physics::TouchingPairCount() const {
+    return world_->touching.size();
+}
 
 }  // namespace engine

@@ -45,8 +45,8 @@ struct RaycastHit {
     Ref<Rigidbody> rigidbody;  // the rigid body it moves with; absent for a static collider
     // The object that owns the rigid body, or else the collider's own object.
     Ref<Transform> transform;
-    Vector3 point;   // world point where the ray met the surface
-    Vector3 normal;  // unit surface normal there, facing the ray's origin side
+    Vector3 point;       // world point where the ray met the surface
+    Vector3 normal;      // unit surface normal there, facing the ray's origin side
     float distance = 0;  // from the ray's origin to the point
 };
 
@@ -64,10 +64,10 @@ public:
     // in layerMask count; triggers count when `triggers` says so (UseGlobal: QueriesHitTriggers).
     // A ray whose origin lies inside a collider does not hit that collider. No hit when there is no
     // physics module, the direction is zero or maxDistance is negative.
-    static std::optional<RaycastHit> Raycast(Vector3 origin, Vector3 direction,
-                                             float maxDistance = std::numeric_limits<float>::infinity(),
-                                             LayerMask layerMask = LayerMask::Everything(),
-                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    static std::optional<RaycastHit> Raycast(
+        Vector3 origin, Vector3 direction, float maxDistance = std::numeric_limits<float>::infinity(),
+        LayerMask layerMask = LayerMask::Everything(),
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Pushes every moved transform into the world now, so the next query sees it.
     static void SyncTransforms();
 

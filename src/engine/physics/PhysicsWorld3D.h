@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/physics/Collider.h"
@@ -57,12 +58,12 @@ struct ColliderSlot {
     // The shape in world space, for ray tests.
     Vector3 worldCenter;
     Quaternion worldRotation;
-    Vector3 halfExtents;  // box
-    float worldRadius = 0;        // sphere and capsule
-    float halfSegment = 0;        // capsule: half the distance between the end centres
-    int axis = 1;                 // capsule axis
-    Vector3 localCenter;          // compound children: shape centre in the body's frame
-    Quaternion localRotation;     // compound children: shape rotation in the body's frame
+    Vector3 halfExtents;       // box
+    float worldRadius = 0;     // sphere and capsule
+    float halfSegment = 0;     // capsule: half the distance between the end centres
+    int axis = 1;              // capsule axis
+    Vector3 localCenter;       // compound children: shape centre in the body's frame
+    Quaternion localRotation;  // compound children: shape rotation in the body's frame
 };
 
 struct BodySlot {
@@ -93,12 +94,24 @@ struct BodySlot {
 };
 
 // Bullet's vectors and rotations carry the engine's values component by component.
-inline btVector3 ToBullet(Vector3 v) { return {v.x, v.y, v.z}; }
-inline btQuaternion ToBullet(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
-inline Vector3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline Quaternion FromBullet(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline bool SameBits(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-inline bool SameBits(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+inline btVector3 ToBullet(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+inline btQuaternion ToBullet(Quaternion q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Vector3 FromBullet(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline Quaternion FromBullet(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+inline bool SameBits(Vector3 a, Vector3 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline bool SameBits(Quaternion a, Quaternion b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 
 struct PhysicsWorld3D {
     PhysicsWorld3D();
@@ -129,7 +142,7 @@ struct PhysicsWorld3D {
     void RemoveOwnObject(ColliderSlot& slot);
     bool RebuildShape(ColliderSlot& slot);
     void PushPoses();
-    void WriteBackPoses(float delta);
+    void WriteBackPoses();
     void UpdateChildWorldShapes(BodySlot& body);
     void CollectAndDeliverContacts();
     BodySlot* FindBody(const Collider& collider) const;
@@ -154,21 +167,35 @@ struct PhysicsWorld3D {
     // Pairs touching after the previous step, as sorted keys; reused between steps.
     std::vector<std::uint64_t> touching;
     std::vector<std::uint64_t> touchingNext;
-    struct PairContacts {
-        std::uint64_t key;
+    struct PointRecord {
+        std::uint64_t key;  // the two collider ids, lower first
         ColliderSlot* a;
         ColliderSlot* b;
-        std::size_t first;  // into contactPoints
-        std::size_t count;
-        bool deep;  // some point at distance <= 0
-    };
-    std::vector<PairContacts> pairs;
-    struct RawContact {
         Vector3 point;
-        Vector3 normalOnB;  // from b towards a
+        Vector3 normal;  // from b towards a
         float distance;
     };
-    std::vector<RawContact> contactPoints;
+    struct Span {
+        std::size_t begin;
+        std::size_t end;
+        Vector3 velocityA;  // of the two bodies as they approached
+        Vector3 velocityB;
+    };
+    std::vector<PointRecord> points;
+    std::vector<Span> begun;
+    // Pairs Bullet has points for, sorted by key, with the bodies' velocities from the step their
+    // first point appeared: the solver stops a body before it touches, so by the step a point
+    // reaches distance 0 the impact speed is gone.
+    struct Approach {
+        std::uint64_t key;
+        Vector3 velocityA;
+        Vector3 velocityB;
+    };
+    std::vector<Approach> approaches;
+    std::vector<Approach> approachesNext;
+    // Shapes replaced or left by removed colliders; a body's compound may point at them until it
+    // is rebuilt at the next sync.
+    std::vector<std::unique_ptr<btCollisionShape>> retired;
 };
 
 }  // namespace engine::detail
