@@ -139,6 +139,13 @@ Asset* ResourceStore::Load(std::string_view path, std::type_index type) {
         if (auto it = cache_.find(Key{key, k}); it != cache_.end()) return it->second.get();
     }
     if (!Find(path, type, kind, file)) return nullptr;
+    const Key loadingKey{key, kind};
+    if (std::find(loading_.begin(), loading_.end(), loadingKey) != loading_.end()) {
+        Log::Warning("The " + Kinds()[kind].name + " at '" + Printable(path) +
+                     "' refers to itself (directly or through other assets); that reference is left empty");
+        return nullptr;
+    }
+    loading_.push_back(loadingKey);
     std::string error;
     AssetPayload payload;
     try {
@@ -146,7 +153,9 @@ Asset* ResourceStore::Load(std::string_view path, std::type_index type) {
     } catch (const std::exception& e) {
         error = e.what();
     }
-    return Finish(key, kind, payload, error);
+    Asset* asset = Finish(key, kind, payload, error);
+    loading_.erase(std::find(loading_.begin(), loading_.end(), loadingKey));
+    return asset;
 }
 
 Asset& ResourceStore::Add(std::string path, std::unique_ptr<Asset> asset) {

@@ -103,6 +103,7 @@ private:
     std::filesystem::path canonicalRoot_;
     std::unordered_map<Key, std::unique_ptr<Asset>, KeyHash> cache_;
     std::unordered_map<std::string, std::unique_ptr<Asset>> added_;
+    std::vector<Key> loading_;  // assets being made now: an asset naming itself must not recurse
     mutable std::mutex mutex_;  // Resolve and Preload run on worker threads
 };
 

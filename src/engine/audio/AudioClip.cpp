@@ -27,10 +27,11 @@ const std::size_t kAudioClipKind = ResourceStore::RegisterKind(AssetKind{
 }  // namespace
 
 AudioClip::AudioClip(DecodedAudio audio)
-    : data_(std::move(audio.samples)),
-      samples_(static_cast<int>(audio.Frames())),
+    : samples_(static_cast<int>(audio.Frames())),
       channels_(std::max(1, audio.channels)),
-      frequency_(std::max(1, audio.frequency)) {}
+      frequency_(std::max(1, audio.frequency)) {
+    data_ = std::move(audio.samples);
+}
 
 AudioClip::AudioClip(int samples, int channels, int frequency)
     : data_(static_cast<std::size_t>(samples) * static_cast<std::size_t>(channels), 0.0f),
@@ -77,7 +78,9 @@ std::string AudioClip::Name() const {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-float AudioClip::Length() const { return static_cast<float>(static_cast<double>(samples_) / frequency_); }
+float AudioClip::Length() const {
+    return static_cast<float>(static_cast<double>(samples_) / frequency_);
+}
 
 std::size_t AudioClip::WrapOffset(int offsetSamples) const {
     const int wrapped = ((offsetSamples % samples_) + samples_) % samples_;

@@ -24,7 +24,9 @@ struct MemoryFile {
     sf_count_t position;
 };
 
-sf_count_t MemoryLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
+sf_count_t MemoryLength(void* user) {
+    return static_cast<MemoryFile*>(user)->size;
+}
 
 sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
     auto* file = static_cast<MemoryFile*>(user);
@@ -49,9 +51,13 @@ sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
     return n;
 }
 
-sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemoryWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
 
-sf_count_t MemoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+sf_count_t MemoryTell(void* user) {
+    return static_cast<MemoryFile*>(user)->position;
+}
 
 std::uint32_t ReadLittle32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -61,8 +67,10 @@ std::uint32_t ReadLittle32(const unsigned char* p) {
 // libsndfile shortens the data of a cut-off WAV file to what is there and says nothing, so
 // the RIFF chunks are walked here: a "data" chunk that runs past the end of the file means
 // the file was cut short. Returns the declared and present byte counts when it was.
-bool WavDataCutShort(const unsigned char* bytes, std::size_t size, std::uint64_t& declared, std::uint64_t& present) {
-    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return false;
+bool WavDataCutShort(const unsigned char* bytes, std::size_t size, std::uint64_t& declared,
+                     std::uint64_t& present) {
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+        return false;
     std::size_t offset = 12;
     while (offset + 8 <= size) {
         const std::uint64_t chunk = ReadLittle32(bytes + offset + 4);
@@ -82,6 +90,33 @@ bool WavDataCutShort(const unsigned char* bytes, std::size_t size, std::uint64_t
     return false;
 }
 
+// An Ogg stream is a chain of pages; one that runs past the end of the data, or a chain
+// whose last page does not close the stream, means the file was cut short. Checked before
+// libsndfile sees the stream: it reports such files only as malformed, and leaks decoder
+// state on the way. Returns false (not cut) for data that is not Ogg or not page-aligned,
+// which libsndfile then judges.
+bool OggCutShort(const unsigned char* bytes, std::size_t size) {
+    constexpr std::size_t kPageHeader = 27;
+    if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0) return false;
+    std::size_t offset = 0;
+    bool closed = false;
+    while (offset < size) {
+        if (offset + kPageHeader > size) return true;
+        if (std::memcmp(bytes + offset, "OggS", 4) != 0) return false;
+        const bool endOfStream = (bytes[offset + 5] & 0x04u) != 0;
+        const std::size_t segments = bytes[offset + 26];
+        if (offset + kPageHeader + segments > size) return true;
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i)
+            body += bytes[offset + kPageHeader + i];
+        const std::size_t next = offset + kPageHeader + segments + body;
+        if (next > size) return true;
+        closed = endOfStream;
+        offset = next;
+    }
+    return !closed;
+}
+
 }  // namespace
 
 bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std::string& error) {
@@ -91,12 +126,17 @@ bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std
         return false;
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
+    if (OggCutShort(bytes, size)) {
+        error = "it is cut short: its last Ogg page is missing or incomplete; export the file again";
+        return false;
+    }
     MemoryFile memory{bytes, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
     SF_INFO info{};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
     if (file == nullptr) {
-        error = std::string("it is not a sound file this engine reads (WAV, OGG/Vorbis or FLAC): ") + sf_strerror(nullptr);
+        error = std::string("it is not a sound file this engine reads (WAV, OGG/Vorbis or FLAC): ") +
+                sf_strerror(nullptr);
         return false;
     }
     struct Closer {
@@ -105,8 +145,8 @@ bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std
     } closer{file};
 
     if (info.channels < 1 || info.channels > kMaxAudioChannels) {
-        error = "it has " + std::to_string(info.channels) + " channels; at most " + std::to_string(kMaxAudioChannels) +
-                " are supported, so mix it down";
+        error = "it has " + std::to_string(info.channels) + " channels; at most " +
+                std::to_string(kMaxAudioChannels) + " are supported, so mix it down";
         return false;
     }
     if (info.samplerate < 1 || info.samplerate > kMaxAudioFrequency) {
@@ -117,8 +157,8 @@ bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std
     std::uint64_t declaredBytes = 0;
     std::uint64_t presentBytes = 0;
     if (WavDataCutShort(bytes, size, declaredBytes, presentBytes)) {
-        error = "it is cut short: its sound data should be " + std::to_string(declaredBytes) + " bytes but only " +
-                std::to_string(presentBytes) + " are there; export the file again";
+        error = "it is cut short: its sound data should be " + std::to_string(declaredBytes) +
+                " bytes but only " + std::to_string(presentBytes) + " are there; export the file again";
         return false;
     }
 
@@ -127,7 +167,8 @@ bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std
     const auto channels = static_cast<std::int64_t>(info.channels);
     const std::int64_t maxFrames = kMaxAudioSamples / channels;
     std::vector<float> samples;
-    samples.reserve(static_cast<std::size_t>(std::clamp<sf_count_t>(info.frames, 0, kChunkFrames * 64) * channels));
+    samples.reserve(
+        static_cast<std::size_t>(std::clamp<sf_count_t>(info.frames, 0, kChunkFrames * 64) * channels));
     std::int64_t frames = 0;
     for (;;) {
         // One frame beyond the limit is read to tell a file of exactly the limit from a longer one.
@@ -149,13 +190,14 @@ bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std
         return false;
     }
     samples.resize(static_cast<std::size_t>(frames * channels));
-    if (sf_error(file) != SF_ERR_NO_ERROR) {
-        error = std::string("its sound data cannot be decoded: ") + sf_strerror(file);
+    // A decoder that loses its way before the declared end usually means the file was cut.
+    if (info.frames > 0 && info.frames < SF_COUNT_MAX && frames < info.frames) {
+        error = "it is cut short: it declares " + std::to_string(info.frames) +
+                " sample frames but holds only " + std::to_string(frames) + "; export the file again";
         return false;
     }
-    if (info.frames > 0 && info.frames < SF_COUNT_MAX && frames < info.frames) {
-        error = "it is cut short: it declares " + std::to_string(info.frames) + " sample frames but holds only " +
-                std::to_string(frames) + "; export the file again";
+    if (sf_error(file) != SF_ERR_NO_ERROR) {
+        error = std::string("its sound data cannot be decoded: ") + sf_strerror(file);
         return false;
     }
     if (frames == 0) {
@@ -196,7 +238,9 @@ bool DecodeAudioFile(const std::filesystem::path& file, DecodedAudio& out, std::
     return DecodeAudioBytes(bytes.data(), bytes.size(), out, error);
 }
 
-WavWriter::~WavWriter() { Close(); }
+WavWriter::~WavWriter() {
+    Close();
+}
 
 bool WavWriter::Open(const std::filesystem::path& file, int channels, int frequency, std::string& error) {
     Close();

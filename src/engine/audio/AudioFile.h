@@ -29,7 +29,9 @@ struct DecodedAudio {
     int channels = 0;
     int frequency = 0;
 
-    std::int64_t Frames() const { return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0; }
+    std::int64_t Frames() const {
+        return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
+    }
 };
 
 // Reads a sound file; false with `error` saying what is wrong with it.

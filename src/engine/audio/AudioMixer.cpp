@@ -15,14 +15,22 @@ namespace detail {
 void CopyHistory(const std::vector<float>& ring, std::size_t head, int count, int channel, float* out) {
     const std::size_t frames = ring.size() / AudioMixer::kChannels;
     std::size_t at = (head + frames - static_cast<std::size_t>(count)) % frames;
-    const auto c = static_cast<std::size_t>(channel);
-    for (int i = 0; i < count; ++i) {
-        out[i] = ring[at * AudioMixer::kChannels + c];
-        if (++at == frames) at = 0;
+    const float* samples = ring.data() + channel;
+    auto left = static_cast<std::size_t>(count);
+    // At most two stretches: up to the end of the ring, then from its start.
+    while (left > 0) {
+        const std::size_t n = std::min(left, frames - at);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = samples[(at + i) * AudioMixer::kChannels];
+        out += n;
+        left -= n;
+        at = 0;
     }
 }
 
 }  // namespace detail
+
+AudioMixer::AudioMixer() : AudioMixer(Options{}) {}
 
 AudioMixer::AudioMixer(Options options) : keep_(options.keepOutput) {
     block_.assign(static_cast<std::size_t>(kBlockFrames * kChannels), 0.0f);
@@ -32,8 +40,8 @@ AudioMixer::AudioMixer(Options options) : keep_(options.keepOutput) {
     if (!options.outputFile.empty()) {
         std::string error;
         if (!file_.Open(options.outputFile, kChannels, kSampleRate, error)) {
-            outputError_ = "cannot write the sound output to '" + options.outputFile.string() + "' (" + error +
-                           "); check that its folder exists and is writable";
+            outputError_ = "cannot write the sound output to '" + options.outputFile.string() + "' (" +
+                           error + "); check that its folder exists and is writable";
         }
     }
     if (Engine::HasCurrent()) {
@@ -75,7 +83,9 @@ void AudioMixer::OnFrameEnd() {
     if (target > framesMixed_) Mix(target - framesMixed_);
 }
 
-void AudioMixer::OnApplicationPause(bool paused) { paused_ = paused; }
+void AudioMixer::OnApplicationPause(bool paused) {
+    paused_ = paused;
+}
 
 void AudioMixer::Mix(std::int64_t frames) {
     while (frames > 0) {
@@ -97,7 +107,8 @@ void AudioMixer::MixBlock(int frames) {
                 continue;
             }
             if (!source->Render(voice_.data(), frames)) continue;
-            for (std::size_t i = 0; i < values; ++i) block_[i] += voice_[i];
+            for (std::size_t i = 0; i < values; ++i)
+                block_[i] += voice_[i];
         }
         if (freed) {
             std::erase_if(sources_, [](const Ref<AudioSource>& ref) { return ref.IsAbsent(); });
@@ -110,7 +121,8 @@ void AudioMixer::MixBlock(int frames) {
         history_[historyHead_ * kChannels + 1] = block_[static_cast<std::size_t>(i) * kChannels + 1];
         if (++historyHead_ == ringFrames) historyHead_ = 0;
     }
-    if (keep_) kept_.insert(kept_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(values));
+    if (keep_)
+        kept_.insert(kept_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(values));
     if (file_.IsOpen() && !file_.Write(block_.data(), frames)) {
         Log::Error("Writing the sound output failed (is the disk full?); the rest of the run is not written");
         file_.Close();
@@ -121,7 +133,8 @@ void AudioMixer::MixBlock(int frames) {
 namespace {
 
 bool CheckRead(const char* what, const float* out, int count, int maxCount, int channel) {
-    if (out != nullptr && count >= 1 && count <= maxCount && channel >= 0 && channel < AudioMixer::kChannels) {
+    if (out != nullptr && count >= 1 && count <= maxCount && channel >= 0 &&
+        channel < AudioMixer::kChannels) {
         return true;
     }
     Log::Warning(std::string(what) + " needs a buffer, a count of 1.." + std::to_string(maxCount) +

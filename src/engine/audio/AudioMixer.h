@@ -42,7 +42,8 @@ public:
     };
 
     // Takes over every audio source already enabled.
-    explicit AudioMixer(Options options = {});
+    AudioMixer();
+    explicit AudioMixer(Options options);
     // Completes and closes the output file.
     ~AudioMixer() override;
     AudioMixer(const AudioMixer&) = delete;
@@ -83,8 +84,8 @@ private:
     void MixBlock(int frames);
 
     std::vector<Ref<AudioSource>> sources_;
-    std::vector<float> block_;   // the mix of one pass
-    std::vector<float> voice_;   // one source's part of it
+    std::vector<float> block_;    // the mix of one pass
+    std::vector<float> voice_;    // one source's part of it
     std::vector<float> history_;  // last kHistoryFrames frames of the mix
     std::size_t historyHead_ = 0;
     std::vector<float> windowScratch_;

@@ -13,6 +13,9 @@ namespace engine {
 namespace {
 
 constexpr float kMaxPitch = 3.0f;
+// Fixed-point positions while rendering: 32 bits of fraction.
+constexpr double kFixedOne = 4294967296.0;
+constexpr float kFixedFraction = 1.0f / 4294967296.0f;
 
 float Clamped(float value, float low, float high) {
     if (!(value >= low)) return low;  // NaN too
@@ -23,22 +26,14 @@ float Clamped(float value, float low, float high) {
 // moves the position on. Linear interpolation between the clip's frames; at the clip's own
 // rate and pitch 1 the frames come out exactly. False when the clip has ended or is gone.
 template <int Channels>
-bool RenderFrames(const float* data, std::int64_t length, bool loop, double step, float gain, double& position,
-                  float* out, int frames, int stride) {
+bool RenderFrames(const float* data, std::int64_t length, bool loop, double step, float gain,
+                  double& position, float* out, int frames, int stride) {
     const std::int64_t last = length - 1;
     const auto end = static_cast<double>(length);
     double pos = position;
-    for (int i = 0; i < frames; ++i) {
-        if (pos >= end) {
-            if (!loop) {
-                position = pos;
-                return false;
-            }
-            pos = std::fmod(pos, end);
-        }
-        const auto index = static_cast<std::int64_t>(pos);
+    int i = 0;
+    auto frame = [&](std::int64_t index, std::int64_t next) {
         const auto t = static_cast<float>(pos - static_cast<double>(index));
-        const std::int64_t next = index < last ? index + 1 : (loop ? 0 : index);
         const float* a = data + index * stride;
         const float* b = data + next * stride;
         const float left = a[0] + (b[0] - a[0]) * t;
@@ -51,6 +46,48 @@ bool RenderFrames(const float* data, std::int64_t length, bool loop, double step
             out[2 * i + 1] += right * gain;
         }
         pos += step;
+        ++i;
+    };
+    while (i < frames) {
+        if (pos >= end) {
+            if (!loop) {
+                position = pos;
+                return false;
+            }
+            pos = std::fmod(pos, end);
+        }
+        // Frames that stay clear of the last one need no end checks; one frame of margin
+        // covers the rounding of the running position.
+        const auto clear = static_cast<std::int64_t>((static_cast<double>(last) - pos) / step) - 1;
+        const int run =
+            static_cast<int>(std::min<std::int64_t>(frames - i, std::max<std::int64_t>(clear, 0)));
+        // Inside a run the position is fixed point, 32.32: one integer add per frame, and the
+        // index and the fraction fall out of it without float conversions. A clip at the mix
+        // rate steps by exactly 1.0, so its frames still come out exactly.
+        auto fixed = static_cast<std::uint64_t>(pos * kFixedOne);
+        const auto fixedStep = static_cast<std::uint64_t>(std::llround(step * kFixedOne));
+        float* to = out + 2 * static_cast<std::ptrdiff_t>(i);
+        for (int k = 0; k < run; ++k) {
+            const auto index = static_cast<std::int64_t>(fixed >> 32);
+            const float t = static_cast<float>(static_cast<std::uint32_t>(fixed)) * kFixedFraction;
+            const float* a = data + index * stride;
+            const float left = a[0] + (a[stride] - a[0]) * t;
+            if constexpr (Channels == 1) {
+                to[2 * k] += left * gain;
+                to[2 * k + 1] += left * gain;
+            } else {
+                const float right = a[1] + (a[stride + 1] - a[1]) * t;
+                to[2 * k] += left * gain;
+                to[2 * k + 1] += right * gain;
+            }
+            fixed += fixedStep;
+        }
+        if (run > 0) pos = static_cast<double>(fixed) / kFixedOne;
+        i += run;
+        if (run == 0) {
+            const auto index = std::min(static_cast<std::int64_t>(pos), last);
+            frame(index, index < last ? index + 1 : (loop ? 0 : index));
+        }
     }
     position = pos;
     return loop || pos < end;
@@ -61,9 +98,23 @@ bool RenderFrames(const float* data, std::int64_t length, bool loop, double step
 AudioSource::AudioSource() = default;
 AudioSource::~AudioSource() = default;
 
-void AudioSource::SetVolume(float volume) { volume_ = Clamped(volume, 0.0f, 1.0f); }
+void AudioSource::SetClip(AudioClip* clip) {
+    if (clip != clip_.Get() && playing_) {
+        playing_ = false;
+        delayFrames_ = 0;
+        delayedStartPending_ = false;
+        main_ = Voice{};
+    }
+    clip_ = clip;
+}
 
-void AudioSource::SetPitch(float pitch) { pitch_ = Clamped(pitch, 0.0f, kMaxPitch); }
+void AudioSource::SetVolume(float volume) {
+    volume_ = Clamped(volume, 0.0f, 1.0f);
+}
+
+void AudioSource::SetPitch(float pitch) {
+    pitch_ = Clamped(pitch, 0.0f, kMaxPitch);
+}
 
 bool AudioSource::RefuseWhenInactive(const char* operation) const {
     if (Enabled() && GetSceneObject().ActiveInHierarchy()) return false;
@@ -127,14 +178,17 @@ void AudioSource::Pause() {
     if (playing_ || !oneShots_.empty()) paused_ = true;
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+    paused_ = false;
+}
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) {
     if (clip == nullptr) return;
     if (RefuseWhenInactive("PlayOneShot")) return;
     EnsureHistory();
     if (oneShots_.size() >= static_cast<std::size_t>(kMaxOneShots)) oneShots_.erase(oneShots_.begin());
-    oneShots_.push_back(Voice{Ref<AudioClip>(clip), 0.0, std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f});
+    oneShots_.push_back(
+        Voice{Ref<AudioClip>(clip), 0.0, std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f});
     paused_ = false;
     RecordPlayed(*clip);
 }
@@ -173,8 +227,9 @@ void AudioSource::SetTimeSamples(int samples) {
 void AudioSource::GetOutputData(float* out, int count, int channel) const {
     if (out == nullptr || count < 1 || count > AudioMixer::kHistoryFrames || channel < 0 ||
         channel >= AudioMixer::kChannels) {
-        Log::Warning("AudioSource.GetOutputData needs a buffer, a count of 1..16384 and channel 0 (left) or 1 (right)",
-                     this);
+        Log::Warning(
+            "AudioSource.GetOutputData needs a buffer, a count of 1..16384 and channel 0 (left) or 1 (right)",
+            this);
         return;
     }
     if (history_.empty()) {
@@ -241,9 +296,10 @@ bool AudioSource::Render(float* out, int frames) {
                 return true;
             }
             const int channels = clip->Channels();
-            return channels == 1 ? RenderFrames<1>(clip->Data(), length, loop, step, voiceGain, voice.position, to, count, 1)
-                                 : RenderFrames<2>(clip->Data(), length, loop, step, voiceGain, voice.position, to,
-                                                   count, channels);
+            return channels == 1 ? RenderFrames<1>(clip->Data(), length, loop, step, voiceGain,
+                                                   voice.position, to, count, 1)
+                                 : RenderFrames<2>(clip->Data(), length, loop, step, voiceGain,
+                                                   voice.position, to, count, channels);
         };
         if (playing_) {
             if (main_.clip != clip_) {
@@ -264,7 +320,8 @@ bool AudioSource::Render(float* out, int frames) {
                         delayedStartPending_ = false;
                         if (const AudioClip* clip = main_.clip.Get()) RecordPlayed(*clip);
                     }
-                    if (!render(main_, loop_, gain, out + static_cast<std::ptrdiff_t>(start) * AudioMixer::kChannels,
+                    if (!render(main_, loop_, gain,
+                                out + static_cast<std::ptrdiff_t>(start) * AudioMixer::kChannels,
                                 frames - start)) {
                         playing_ = false;
                         main_ = Voice{};
@@ -286,11 +343,14 @@ bool AudioSource::Render(float* out, int frames) {
 
 void AudioSource::Remember(const float* block, int frames) {
     if (history_.empty()) return;
-    const std::size_t ringFrames = static_cast<std::size_t>(AudioMixer::kHistoryFrames);
-    for (int i = 0; i < frames; ++i) {
-        history_[historyHead_ * 2] = block[2 * i];
-        history_[historyHead_ * 2 + 1] = block[2 * i + 1];
-        if (++historyHead_ == ringFrames) historyHead_ = 0;
+    const auto ringFrames = static_cast<std::size_t>(AudioMixer::kHistoryFrames);
+    auto left = static_cast<std::size_t>(frames);
+    while (left > 0) {
+        const std::size_t n = std::min(left, ringFrames - historyHead_);
+        std::copy(block, block + n * 2, history_.begin() + static_cast<std::ptrdiff_t>(historyHead_ * 2));
+        block += n * 2;
+        left -= n;
+        historyHead_ = (historyHead_ + n) % ringFrames;
     }
 }
 

@@ -40,7 +40,7 @@ public:
 
     // The main clip. Changing it while it plays stops the playback.
     AudioClip* Clip() const { return clip_.Get(); }
-    void SetClip(AudioClip* clip) { clip_ = clip; }
+    void SetClip(AudioClip* clip);
     float Volume() const { return volume_; }
     // Sets the volume, clamped to 0..1; it applies at once to everything the source plays.
     void SetVolume(float volume);
@@ -121,8 +121,8 @@ private:
     float spatialBlend_ = 0.0f;
 
     Voice main_;
-    bool playing_ = false;         // the main clip plays or waits for its delayed start
-    std::int64_t delayFrames_ = 0;  // output frames left before a delayed start
+    bool playing_ = false;              // the main clip plays or waits for its delayed start
+    std::int64_t delayFrames_ = 0;      // output frames left before a delayed start
     bool delayedStartPending_ = false;  // its "clip-played" is recorded when the delay has run out
     bool paused_ = false;
     std::vector<Voice> oneShots_;
@@ -130,8 +130,8 @@ private:
 
     // The last kHistoryFrames stereo frames this source produced (allocated when it first plays).
     std::vector<float> history_;
-    std::size_t historyHead_ = 0;       // frame index of the next write
-    std::int64_t quietFrames_ = 0;      // silent frames written since the last sound
+    std::size_t historyHead_ = 0;   // frame index of the next write
+    std::int64_t quietFrames_ = 0;  // silent frames written since the last sound
 };
 
 }  // namespace engine

@@ -18,7 +18,8 @@ bool SpectrumAnalyser::IsValidSize(int bins) {
 }
 
 SpectrumAnalyser::Plan& SpectrumAnalyser::PlanFor(int bins) {
-    const int index = std::countr_zero(static_cast<unsigned>(bins)) - std::countr_zero(static_cast<unsigned>(kMinBins));
+    const int index =
+        std::countr_zero(static_cast<unsigned>(bins)) - std::countr_zero(static_cast<unsigned>(kMinBins));
     Plan& plan = plans_[static_cast<std::size_t>(index)];
     if (plan.fft == nullptr) {
         const int size = 2 * bins;
@@ -78,12 +79,14 @@ bool SpectrumAnalyser::Analyse(const float* samples, int bins, SpectrumWindow wi
     const float* w = plan.windows[kind].data();
     float* input = plan.input.data();
     const int size = 2 * bins;
-    for (int n = 0; n < size; ++n) input[n] = samples[n] * w[n];
+    for (int n = 0; n < size; ++n)
+        input[n] = samples[n] * w[n];
     kiss_fftr(plan.fft, input, plan.output.data());
     const float scale = 2.0f / plan.windowSums[kind];
     const kiss_fft_cpx* x = plan.output.data();
     for (int k = 0; k < bins; ++k) {
-        const float magnitude = std::sqrt(x[k].r * x[k].r + x[k].i * x[k].i) * (k == 0 ? 0.5f * scale : scale);
+        const float magnitude =
+            std::sqrt(x[k].r * x[k].r + x[k].i * x[k].i) * (k == 0 ? 0.5f * scale : scale);
         out[k] = std::min(magnitude, 1.0f);
     }
     return true;

@@ -93,11 +93,12 @@ private:
         bool active = false;
         bool loop = false;
         int frequency = 0;
-        std::int64_t length = 0;       // samples in the clip
-        double startTime = 0;          // real time of its first sample
-        std::int64_t written = 0;      // samples written since it started
-        std::int64_t feedCursor = 0;   // next sample of the feed, at the recording's rate
+        std::int64_t length = 0;                         // samples in the clip
+        double startTime = 0;                            // real time of its first sample
+        std::int64_t written = 0;                        // samples written since it started
+        std::int64_t feedCursor = 0;                     // next sample of the feed, at the recording's rate
         std::shared_ptr<const std::vector<float>> feed;  // the feed at the recording's rate; null: silence
+        bool feedLoops = false;
     };
     struct Device {
         std::string name;
@@ -105,6 +106,8 @@ private:
         Recording recording;
     };
 
+    // The device called `name` (empty: the first); devices_.size() when there is none.
+    std::size_t IndexOf(std::string_view name) const;
     Device* Find(std::string_view name, bool warn);
     const Device* Find(std::string_view name) const;
     bool LoadFeed(const std::string& file, bool loop, Feed& feed, std::string& error) const;

@@ -32,7 +32,8 @@ bool Pass(const std::vector<float>& in, double ratio, std::vector<float>& out, s
 
 }  // namespace
 
-bool ResampleMono(const std::vector<float>& in, int fromRate, int toRate, std::vector<float>& out, std::string& error) {
+bool ResampleMono(const std::vector<float>& in, int fromRate, int toRate, std::vector<float>& out,
+                  std::string& error) {
     if (fromRate <= 0 || toRate <= 0) {
         error = "sample rates must be positive";
         return false;

@@ -16,6 +16,7 @@ inline constexpr int kResampleConverter = SRC_SINC_MEDIUM_QUALITY;
 
 // Converts `in`, sampled at `fromRate`, to `toRate`; a copy when the rates are equal. False
 // with `error` when the converter fails.
-bool ResampleMono(const std::vector<float>& in, int fromRate, int toRate, std::vector<float>& out, std::string& error);
+bool ResampleMono(const std::vector<float>& in, int fromRate, int toRate, std::vector<float>& out,
+                  std::string& error);
 
 }  // namespace engine

@@ -10,6 +10,10 @@
 namespace engine {
 
 class TypeInfo;
+namespace detail {
+template <class T>
+struct Registrar;
+}  // namespace detail
 
 class Asset : public Object {
 public:
@@ -35,6 +39,8 @@ private:
     friend class TypeInfo;
     template <class T>
     friend class TypeBuilder;
+    template <class T>
+    friend struct detail::Registrar;
     const TypeInfo* type_ = nullptr;
 };
 

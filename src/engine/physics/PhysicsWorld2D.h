@@ -94,6 +94,7 @@ struct PhysicsWorld2D final : b2ContactListener {
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
 
+    Vector2 gravity{0.0f, -9.81f};  // before `world`, which is made from it
     std::unique_ptr<b2World> world;
     std::vector<std::unique_ptr<Collider2DSlot>> colliders;
     std::vector<std::unique_ptr<Body2DSlot>> bodies;
@@ -102,7 +103,6 @@ struct PhysicsWorld2D final : b2ContactListener {
     bool syncNeeded = true;
     std::int64_t syncedFrame = -1;
     bool stepping = false;
-    Vector2 gravity{0.0f, -9.81f};
     bool queriesHitTriggers = true;
 
     // Pairs touching now, each one Box2D contact.

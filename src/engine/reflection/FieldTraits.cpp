@@ -105,7 +105,8 @@ Json FieldTraits<Color>::Schema() {
 
 bool FieldTraits<LayerMask>::Read(const Json& j, LayerMask& out, ReadContext& ctx) {
     if (j.is_number_integer()) {
-        const long long bits = j.get<long long>();
+        const bool huge = j.is_number_unsigned() && j.get<unsigned long long>() > 0xFFFFFFFFull;
+        const long long bits = huge ? -1 : j.get<long long>();
         if (bits < 0 || bits > 0xFFFFFFFFLL) return ctx.Fail("a layer mask must lie in 0..4294967295");
         out.value = static_cast<std::uint32_t>(bits);
         return true;

@@ -4,6 +4,7 @@
 // specialisation here is read as a registered record.
 
 #include <any>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -89,6 +90,9 @@ struct FieldTraits<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<
     static std::string Name() { return "int"; }
     static bool Read(const Json& j, V& out, ReadContext& ctx) {
         long long value = 0;
+        if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX)) {
+            return ctx.Fail("the number " + j.dump() + " is out of range");
+        }
         if (j.is_number_integer()) {
             value = j.get<long long>();
         } else if (j.is_number_float() && std::trunc(j.get<double>()) == j.get<double>() &&
@@ -187,7 +191,7 @@ struct FieldTraits<Vector4> {
     static Json Schema() { return detail::NumberArraySchema(4, 4); }
 };
 
-// Quaternions are written as Euler angles in degrees, [x, y, z], or as {"xyzw": [x, y, z, w]}.
+// Quaternions are written as Euler angles in degrees, [x, y, z], or as a quaternion [x, y, z, w].
 template <>
 struct FieldTraits<Quaternion> {
     static std::string Name() { return "Quaternion"; }
