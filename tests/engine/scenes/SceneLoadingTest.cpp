@@ -164,6 +164,8 @@ TEST_F(SceneLoadingTest, MistakesFailTheLoadWithOneMessageAndKeepThePreviousScen
         {R"({ "objects": [ { "components": [ { "type": "Transform" } ] } ] })", "set it with \"transform\""},
         {R"({ "objects": [ { "template": "Prefabs/Nothing" } ] })", "/objects/0/template: no template at \"Prefabs/Nothing\""},
         {R"({ "scene": [] })", "a scene file is { \"objects\": [ ... ] }"},
+        {R"({ "objects": [ { "components": [ { "type": "Tests.Recorder", "lastValue": 18446744073709551615 } ] } ] })",
+         "/objects/0/components/0/lastValue: the number 18446744073709551615 is out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -336,12 +338,31 @@ TEST_F(SceneLoadingTest, StoreFindsAssetsByKindAndConfinesPaths) {
     std::filesystem::remove(outside);
 }
 
+class Palette : public engine::DataAsset {
+    REFLECTED_TYPE(Palette);
+
+public:
+    std::vector<engine::Color> colors;
+    engine::Ref<Palette> next;
+};
+
+REGISTER_DATA_ASSET(Palette, "Tests.Palette") { type.Field("colors", &Palette::colors).Field("next", &Palette::next); }
+
 TEST_F(SceneLoadingTest, DataAssetsAreReadThroughTheRegistry) {
-    class Palette;
+    content.Write("Data/Warm.asset.json", R"({ "type": "Tests.Palette", "colors": [ "#FF0000", [1, 0.5, 0] ], "next": "Data/Cold" })");
+    content.Write("Data/Cold.asset.json", R"({ "type": "Tests.Palette", "colors": [ "#0000FF" ] })");
     content.Write("Data/Broken.asset.json", R"({ "type": "Tests.Recorder" })");
+    content.Write("Data/Loop.asset.json", R"({ "type": "Tests.Palette", "next": "Data/Loop" })");
     auto* store = engine::Resources::Current();
+    auto* warm = store->Load<Palette>("Data/Warm");
+    ASSERT_NE(warm, nullptr);
+    EXPECT_EQ(warm->colors.size(), 2u);
+    ASSERT_TRUE(warm->next);
+    EXPECT_EQ(warm->next->colors[0], engine::Color(0, 0, 1, 1));
     EXPECT_EQ(store->Load<engine::DataAsset>("Data/Broken"), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "is not a data asset type"), 1);
+    EXPECT_EQ(store->Load<Palette>("Data/Loop"), nullptr) << "an asset naming itself fails instead of recursing";
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "refers to itself"), 1);
 }
 
 }  // namespace scenetest
