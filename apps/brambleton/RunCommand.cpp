@@ -20,7 +20,9 @@ A scenario file is JSON:
     "viewer": "Main Camera",            object that "look" turns (content id or name)
     "device": { "gyroscope": true, "systemLanguage": "Italian",
                 "platform": "Android" | "Desktop" | "Editor", "editor": false,
-                "screen": [1920, 1080] },
+                "screen": [1920, 1080],
+                "microphones": [ { "name": "Mic", "file": "Sounds/clap.wav" } ],
+                "xr": { "startupFrames": 3, "fail": false } },
     "settings": { "languagePicked": "Italian", "isFirstOpening": 1 },
     "timeline": [ { "at": seconds, <action>: value }, ... ]
   }
@@ -37,6 +39,10 @@ Actions:
   "timeScale": 0.5               game-time scale from then on
   "loadScene": "Name"            load a scene (single mode)
   "setting": { "key": value }    store a setting
+  "click": "id"                  click a UI button through the event system
+  "press": "id"                  press and release the pointer over an object
+  "microphone": { "device": "Mic", "file": "..." }   switch a microphone's feed
+  "closeViewer": true            press the VR viewer's close control
   "expect": { ... }              one of:
       "sceneLoaded": "Name"            (with "count": n for exactly n)
       "activeScene": "Name"
