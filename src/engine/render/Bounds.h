@@ -38,7 +38,8 @@ struct Bounds {
         Bounds out;
         bool first = true;
         for (int i = 0; i < 8; ++i) {
-            const Vector3 corner(i & 1 ? Max().x : Min().x, i & 2 ? Max().y : Min().y, i & 4 ? Max().z : Min().z);
+            const Vector3 corner(i & 1 ? Max().x : Min().x, i & 2 ? Max().y : Min().y,
+                                 i & 4 ? Max().z : Min().z);
             const Vector3 p = m.MultiplyPoint3x4(corner);
             if (first) {
                 out.center = p;

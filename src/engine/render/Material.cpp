@@ -15,8 +15,12 @@ int MainTexId() {
     return id;
 }
 
-Vector4 ToVector(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
-engine::Color ToColor(Vector4 v) { return {v.x, v.y, v.z, v.w}; }
+Vector4 ToVector(engine::Color c) {
+    return {c.r, c.g, c.b, c.a};
+}
+engine::Color ToColor(Vector4 v) {
+    return {v.x, v.y, v.z, v.w};
+}
 
 }  // namespace
 
@@ -186,7 +190,8 @@ bool Material::IsKeywordEnabled(std::string_view keyword) const {
 
 bool FieldTraits<MaterialPropertyTable>::Read(const Json& j, MaterialPropertyTable& out, ReadContext& ctx) {
     if (!j.is_object()) {
-        return ctx.Fail("expected { \"floats\": {...}, \"colors\": {...}, \"vectors\": {...}, \"textures\": {...} }");
+        return ctx.Fail(
+            "expected { \"floats\": {...}, \"colors\": {...}, \"vectors\": {...}, \"textures\": {...} }");
     }
     MaterialPropertyTable table;
     for (const auto& [group, values] : j.items()) {
@@ -201,7 +206,8 @@ bool FieldTraits<MaterialPropertyTable>::Read(const Json& j, MaterialPropertyTab
         } else if (group == "textures") {
             type = MaterialPropertyType::Texture;
         } else {
-            return ctx.Fail("unknown group \"" + group + "\"; properties go in floats, colors, vectors or textures");
+            return ctx.Fail("unknown group \"" + group +
+                            "\"; properties go in floats, colors, vectors or textures");
         }
         if (!values.is_object()) return ctx.Fail("expected an object of property names and values");
         for (const auto& [name, value] : values.items()) {
@@ -209,7 +215,8 @@ bool FieldTraits<MaterialPropertyTable>::Read(const Json& j, MaterialPropertyTab
             if (name.empty()) return ctx.Fail("a property needs a name");
             if (name == "_Color" || name == "_MainTex") {
                 return ctx.Fail("set \"" + name + "\" with the material's \"" +
-                                (name == "_Color" ? std::string("color") : std::string("mainTexture")) + "\" field");
+                                (name == "_Color" ? std::string("color") : std::string("mainTexture")) +
+                                "\" field");
             }
             MaterialPropertyTable::Entry& entry = table.Set(Shader::PropertyToID(name), type);
             switch (type) {
@@ -243,17 +250,27 @@ Json FieldTraits<MaterialPropertyTable>::Write(const MaterialPropertyTable& tabl
     for (const auto& e : table.Entries()) {
         const std::string name = Shader::PropertyName(e.id);
         switch (e.type) {
-            case MaterialPropertyType::Float: out["floats"][name] = e.value.x; break;
-            case MaterialPropertyType::Color: out["colors"][name] = FieldTraits<engine::Color>::Write(ToColor(e.value)); break;
-            case MaterialPropertyType::Vector: out["vectors"][name] = FieldTraits<Vector4>::Write(e.value); break;
-            case MaterialPropertyType::Texture: out["textures"][name] = FieldTraits<Ref<Texture>>::Write(e.texture); break;
+            case MaterialPropertyType::Float:
+                out["floats"][name] = e.value.x;
+                break;
+            case MaterialPropertyType::Color:
+                out["colors"][name] = FieldTraits<engine::Color>::Write(ToColor(e.value));
+                break;
+            case MaterialPropertyType::Vector:
+                out["vectors"][name] = FieldTraits<Vector4>::Write(e.value);
+                break;
+            case MaterialPropertyType::Texture:
+                out["textures"][name] = FieldTraits<Ref<Texture>>::Write(e.texture);
+                break;
         }
     }
     return out;
 }
 
 Json FieldTraits<MaterialPropertyTable>::Schema() {
-    auto group = [](Json item) { return Json{{"type", "object"}, {"additionalProperties", std::move(item)}}; };
+    auto group = [](Json item) {
+        return Json{{"type", "object"}, {"additionalProperties", std::move(item)}};
+    };
     return Json{{"type", "object"},
                 {"additionalProperties", false},
                 {"properties",

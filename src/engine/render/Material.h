@@ -139,7 +139,9 @@ struct FieldTraits<MaterialPropertyTable> {
     static std::string Name() { return "material properties"; }
     static bool Read(const Json& j, MaterialPropertyTable& out, ReadContext& ctx);
     static Json Write(const MaterialPropertyTable& table);
-    static void Copy(MaterialPropertyTable& dst, const MaterialPropertyTable& src, CloneContext&) { dst = src; }
+    static void Copy(MaterialPropertyTable& dst, const MaterialPropertyTable& src, CloneContext&) {
+        dst = src;
+    }
     static Json Schema();
 };
 

@@ -24,8 +24,8 @@ public:
     // A triangle whose front faces along the vertex normals: clockwise seen from there.
     void Triangle(int a, int b, int c) {
         const auto ua = static_cast<std::size_t>(a);
-        const Vector3 front =
-            Vector3::Cross(vertices[static_cast<std::size_t>(b)] - vertices[ua], vertices[static_cast<std::size_t>(c)] - vertices[ua]);
+        const Vector3 front = Vector3::Cross(vertices[static_cast<std::size_t>(b)] - vertices[ua],
+                                             vertices[static_cast<std::size_t>(c)] - vertices[ua]);
         const Vector3 outward =
             normals[ua] + normals[static_cast<std::size_t>(b)] + normals[static_cast<std::size_t>(c)];
         if (Vector3::Dot(front, outward) < 0) std::swap(b, c);
@@ -89,7 +89,8 @@ public:
             Add(Vector3(std::cos(angle) * radius, y, std::sin(angle) * radius), n,
                 {0.5f + std::cos(angle) * 0.5f, 0.5f + std::sin(angle) * 0.5f});
         }
-        for (int s = 0; s < kSegments; ++s) Triangle(centre, centre + 1 + s, centre + 2 + s);
+        for (int s = 0; s < kSegments; ++s)
+            Triangle(centre, centre + 1 + s, centre + 2 + s);
     }
     // Rings over a half circle of `radius` centred at height `centreY`, from angle a0 to a1
     // (radians from the equator, positive up).
@@ -100,7 +101,8 @@ public:
             const float a = a0 + (a1 - a0) * t;
             // cos(±pi/2) is not quite zero in floats; poles must have no radius.
             const float ringRadius = std::abs(std::cos(a)) < 1e-6f ? 0.0f : std::cos(a) * radius;
-            rings.push_back(Ring{centreY + std::sin(a) * radius, ringRadius, {std::cos(a), std::sin(a)}, v0 + (v1 - v0) * t});
+            rings.push_back(Ring{
+                centreY + std::sin(a) * radius, ringRadius, {std::cos(a), std::sin(a)}, v0 + (v1 - v0) * t});
         }
     }
 
@@ -115,7 +117,8 @@ public:
 std::unique_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
     Builder b;
     switch (type) {
-        case PrimitiveType::None: return nullptr;
+        case PrimitiveType::None:
+            return nullptr;
         case PrimitiveType::Cube:
             b.Face({0.5f, 0, 0}, Vector3::Right, Vector3::Up, 1, 1);
             b.Face({-0.5f, 0, 0}, Vector3::Left, Vector3::Up, 1, 1);
@@ -142,8 +145,12 @@ std::unique_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
             b.Cap(1, 0.5f, true);
             b.Cap(-1, 0.5f, false);
             break;
-        case PrimitiveType::Plane: b.Face({0, 0, 0}, Vector3::Up, Vector3::Forward, 10, 10); break;
-        case PrimitiveType::Quad: b.Face({0, 0, 0}, Vector3::Back, Vector3::Up, 1, 1); break;
+        case PrimitiveType::Plane:
+            b.Face({0, 0, 0}, Vector3::Up, Vector3::Forward, 10, 10);
+            break;
+        case PrimitiveType::Quad:
+            b.Face({0, 0, 0}, Vector3::Back, Vector3::Up, 1, 1);
+            break;
     }
     auto mesh = std::make_unique<Mesh>();
     mesh->SetVertices(std::move(b.vertices));
@@ -185,14 +192,16 @@ void Mesh::RecalculateNormals() {
         normals_[b] += n;
         normals_[c] += n;
     }
-    for (Vector3& n : normals_) n = n.Normalized();
+    for (Vector3& n : normals_)
+        n = n.Normalized();
 }
 
 void Mesh::RecalculateBounds() {
     bounds_ = Bounds();
     if (vertices_.empty()) return;
     bounds_.center = vertices_.front();
-    for (const Vector3& v : vertices_) bounds_.Encapsulate(v);
+    for (const Vector3& v : vertices_)
+        bounds_.Encapsulate(v);
 }
 
 REGISTER_ENUM(PrimitiveType, "PrimitiveType") {

@@ -16,8 +16,10 @@ struct Rect {
     float height = 0.0f;
 
     constexpr Rect() = default;
-    constexpr Rect(float x_, float y_, float width_, float height_) : x(x_), y(y_), width(width_), height(height_) {}
-    constexpr Rect(Vector2 position, Vector2 size) : x(position.x), y(position.y), width(size.x), height(size.y) {}
+    constexpr Rect(float x_, float y_, float width_, float height_)
+        : x(x_), y(y_), width(width_), height(height_) {}
+    constexpr Rect(Vector2 position, Vector2 size)
+        : x(position.x), y(position.y), width(size.x), height(size.y) {}
 
     // The rectangle spanning two corners given as minimum and maximum coordinates.
     static constexpr Rect MinMaxRect(float xMin, float yMin, float xMax, float yMax) {
@@ -35,7 +37,9 @@ struct Rect {
     constexpr Vector2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
 
     // Whether the point lies inside or on the edge.
-    constexpr bool Contains(Vector2 p) const { return p.x >= XMin() && p.x <= XMax() && p.y >= YMin() && p.y <= YMax(); }
+    constexpr bool Contains(Vector2 p) const {
+        return p.x >= XMin() && p.x <= XMax() && p.y >= YMin() && p.y <= YMax();
+    }
     // Whether the two rectangles share some area.
     constexpr bool Overlaps(const Rect& o) const {
         return o.XMax() > XMin() && o.XMin() < XMax() && o.YMax() > YMin() && o.YMin() < YMax();

@@ -55,7 +55,8 @@ struct ShaderRegistry {
     void AddProperties(Shader& shader, const std::vector<std::string>& names) {
         for (const std::string& n : names) {
             const int id = Intern(n);
-            if (std::find(shader.properties_.begin(), shader.properties_.end(), id) == shader.properties_.end()) {
+            if (std::find(shader.properties_.begin(), shader.properties_.end(), id) ==
+                shader.properties_.end()) {
                 shader.properties_.push_back(id);
             }
         }
@@ -102,7 +103,8 @@ std::vector<const Shader*> Shader::All() {
     std::lock_guard lock(r.mutex);
     std::vector<const Shader*> out;
     out.reserve(r.shaders.size());
-    for (const auto& s : r.shaders) out.push_back(s.get());
+    for (const auto& s : r.shaders)
+        out.push_back(s.get());
     return out;
 }
 

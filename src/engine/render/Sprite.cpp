@@ -7,7 +7,8 @@
 
 namespace engine {
 
-std::unique_ptr<Sprite> Sprite::Create(Texture2D* texture, const Rect& rect, Vector2 pivot, float pixelsPerUnit) {
+std::unique_ptr<Sprite> Sprite::Create(Texture2D* texture, const Rect& rect, Vector2 pivot,
+                                       float pixelsPerUnit) {
     std::unique_ptr<Sprite> sprite(new Sprite());
     sprite->texture_ = texture;
     sprite->pivot_ = pivot;
@@ -17,7 +18,8 @@ std::unique_ptr<Sprite> Sprite::Create(Texture2D* texture, const Rect& rect, Vec
         const auto h = static_cast<float>(texture->Height());
         const float xMin = std::clamp(rect.XMin(), 0.0f, w);
         const float yMin = std::clamp(rect.YMin(), 0.0f, h);
-        sprite->rect_ = Rect::MinMaxRect(xMin, yMin, std::clamp(rect.XMax(), xMin, w), std::clamp(rect.YMax(), yMin, h));
+        sprite->rect_ =
+            Rect::MinMaxRect(xMin, yMin, std::clamp(rect.XMax(), xMin, w), std::clamp(rect.YMax(), yMin, h));
     }
     return sprite;
 }

@@ -46,7 +46,8 @@ std::vector<Color32> FlipRows(const std::vector<Color32>& pixels, int width, int
     for (int row = 0; row < height; ++row) {
         const auto from = static_cast<std::size_t>(row) * w;
         const auto to = static_cast<std::size_t>(height - 1 - row) * w;
-        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(from), w, flipped.begin() + static_cast<std::ptrdiff_t>(to));
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(from), w,
+                    flipped.begin() + static_cast<std::ptrdiff_t>(to));
     }
     return flipped;
 }
@@ -58,7 +59,9 @@ Ref<RenderTexture>& ActiveTarget() {
 
 }  // namespace
 
-Color32 Color32::From(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+Color32 Color32::From(Color c) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
 
 Color Color32::ToColor() const {
     return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
@@ -75,16 +78,22 @@ Color32 Texture::GetPixel32(int x, int y) const {
     if (pixels_.empty()) return {};
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
-    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                   static_cast<std::size_t>(x)];
 }
 
-Texture2D::Texture2D(int width, int height) { Allocate(ClampSize(width, "width"), ClampSize(height, "height")); }
+Texture2D::Texture2D(int width, int height) {
+    Allocate(ClampSize(width, "width"), ClampSize(height, "height"));
+}
 
-void Texture2D::SetPixel(int x, int y, Color color) { SetPixel32(x, y, Color32::From(color)); }
+void Texture2D::SetPixel(int x, int y, Color color) {
+    SetPixel32(x, y, Color32::From(color));
+}
 
 void Texture2D::SetPixel32(int x, int y, Color32 color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = color;
+    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+        color;
 }
 
 void Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
@@ -95,10 +104,12 @@ void Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
     pixels_ = pixels;
 }
 
-void Texture2D::Reinitialize(int width, int height) { Allocate(ClampSize(width, "width"), ClampSize(height, "height")); }
+void Texture2D::Reinitialize(int width, int height) {
+    Allocate(ClampSize(width, "width"), ClampSize(height, "height"));
+}
 
-bool Texture2D::Decode(const std::vector<std::uint8_t>& bytes, int& width, int& height, std::vector<Color32>& pixels,
-                       std::string& error) {
+bool Texture2D::Decode(const std::vector<std::uint8_t>& bytes, int& width, int& height,
+                       std::vector<Color32>& pixels, std::string& error) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         error = "the data is empty or too large";
         return false;
@@ -112,7 +123,8 @@ bool Texture2D::Decode(const std::vector<std::uint8_t>& bytes, int& width, int& 
         return false;
     }
     if (w < 1 || h < 1 || w > kMaxSize || h > kMaxSize) {
-        error = "the image is " + std::to_string(w) + " x " + std::to_string(h) + " pixels; the limit is 16384 a side";
+        error = "the image is " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels; the limit is 16384 a side";
         return false;
     }
     stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
@@ -154,14 +166,16 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
 std::vector<std::uint8_t> Texture2D::EncodeToJPG(int quality) const {
     std::vector<std::uint8_t> out;
     const std::vector<Color32> topFirst = FlipRows(pixels_, width_, height_);
-    stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 4, topFirst.data(), std::clamp(quality, 1, 100));
+    stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 4, topFirst.data(),
+                           std::clamp(quality, 1, 100));
     return out;
 }
 
 void Texture2D::ReadPixels(const Rect& source, int x, int y) {
     RenderTexture* active = RenderTexture::Active();
     if (active == nullptr) {
-        Log::Warning("ReadPixels needs an active render texture; set one with RenderTexture::SetActive", this);
+        Log::Warning("ReadPixels needs an active render texture; set one with RenderTexture::SetActive",
+                     this);
         return;
     }
     const int sx = static_cast<int>(std::floor(source.x));
@@ -182,11 +196,17 @@ RenderTexture::RenderTexture(int width, int height) {
     Allocate(ClampSize(width, "width"), ClampSize(height, "height"));
 }
 
-RenderTexture* RenderTexture::Active() { return ActiveTarget().Get(); }
+RenderTexture* RenderTexture::Active() {
+    return ActiveTarget().Get();
+}
 
-void RenderTexture::SetActive(RenderTexture* texture) { ActiveTarget() = texture; }
+void RenderTexture::SetActive(RenderTexture* texture) {
+    ActiveTarget() = texture;
+}
 
-void RenderTexture::Clear(Color color) { std::fill(pixels_.begin(), pixels_.end(), Color32::From(color)); }
+void RenderTexture::Clear(Color color) {
+    std::fill(pixels_.begin(), pixels_.end(), Color32::From(color));
+}
 
 void RenderTexture::SetPixel(int x, int y, Color color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;

@@ -1,0 +1,67 @@
+#include "engine/render/RenderModule.h"
+
+#include <algorithm>
+
+#include "engine/backends/headless/HeadlessModules.h"
+#include "engine/core/SceneObject.h"
+#include "engine/device/Device.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+
+void RenderModule::OnRender() {
+    order_.clear();
+    for (const Ref<Camera>& ref : Camera::AllEnabled()) {
+        Camera* camera = ref.Get();
+        if (camera != nullptr && camera->IsActiveAndEnabled()) order_.push_back(camera);
+    }
+    std::stable_sort(order_.begin(), order_.end(),
+                     [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+    lastCameras_.assign(order_.begin(), order_.end());
+    for (const Ref<Renderer>& ref : Renderer::AllEnabled()) {
+        if (Renderer* renderer = ref.Get()) renderer->isVisible_ = false;
+    }
+
+    context_.frame = Time::FrameCount();
+    context_.cameraCount = static_cast<int>(order_.size());
+    context_.screenWidth = Device::ScreenWidth();
+    context_.screenHeight = Device::ScreenHeight();
+    for (std::size_t i = 0; i < lastCameras_.size(); ++i) {
+        const Ref<Camera> ref = lastCameras_[i];
+        Camera* camera = ref.Get();
+        if (camera == nullptr || !camera->IsActiveAndEnabled()) continue;  // an earlier handler turned it off
+        context_.cameraIndex = static_cast<int>(i);
+        context_.visibleRenderers.clear();
+        Camera::beforeRender(context_, *camera);
+        camera = ref.Get();  // the handlers may have destroyed it
+        if (camera == nullptr || !camera->IsActiveAndEnabled()) continue;
+        const LayerMask mask = camera->CullingMask();
+        for (const Ref<Renderer>& rendererRef : Renderer::AllEnabled()) {
+            Renderer* renderer = rendererRef.Get();
+            if (renderer == nullptr || !renderer->IsActiveAndEnabled()) continue;
+            if (!mask.Contains(renderer->GetSceneObject().Layer())) continue;
+            if (!camera->IsInsideCullingVolume(renderer->WorldBounds())) continue;
+            renderer->isVisible_ = true;
+            context_.visibleRenderers.push_back(renderer);
+        }
+        camera->lastRenderedFrame_ = context_.frame;
+        ++camerasRendered_;
+        Camera::afterRender(context_, *camera);
+    }
+    context_.visibleRenderers.clear();
+}
+
+namespace {
+
+const bool kInstalled = [] {
+    HeadlessModules::Register(60, "render", [](Engine& engine, const HeadlessSetup&, std::string&) {
+        engine.AddModule<RenderModule>();
+        return true;
+    });
+    return true;
+}();
+
+}  // namespace
+}  // namespace engine
