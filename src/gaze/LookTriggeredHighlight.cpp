@@ -34,19 +34,19 @@ void LookTriggeredHighlight::StartBeingVisibleEvent() {
     FireAll(OnHighlightStartsBeingVisible);
 }
 
-void LookTriggeredHighlight::HighlightFollow(float timer) {
+void LookTriggeredHighlight::HighlightFollow(float gazeTime) {
     engine::Material* m = material.Get();
     if (m == nullptr) return;
-    const float progress = timerToMaxHighlight > 0 ? timer / timerToMaxHighlight : 1.0f;
+    const float progress = timerToMaxHighlight > 0 ? gazeTime / timerToMaxHighlight : 1.0f;
     m->SetFloat(ShaderEmissionIntensityName,
                 engine::Clamp(progress * maxEmission / startingEmission, startingEmission, maxEmission));
     m->SetFloat(ShaderSaturationName, engine::Clamp(progress * maxSaturation, 1.0f, maxSaturation));
 }
 
-void LookTriggeredHighlight::CompletelyVisibleEvent(float timer) {
+void LookTriggeredHighlight::CompletelyVisibleEvent(float gazeTime) {
     if (!isHighlightEnabled || !isHighlightOn) return;
-    HighlightFollow(timer);
-    if (timer >= timerToMaxHighlight) FireAll(OnHighlightCompletelyVisible);
+    HighlightFollow(gazeTime);
+    if (gazeTime >= timerToMaxHighlight) FireAll(OnHighlightCompletelyVisible);
 }
 
 void LookTriggeredHighlight::StopsBeingVisibleEvent() {

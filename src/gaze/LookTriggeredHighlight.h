@@ -36,9 +36,9 @@ protected:
 private:
     void ActivateHighlight(bool enabled);
     void StartBeingVisibleEvent();
-    void CompletelyVisibleEvent(float timer);
+    void CompletelyVisibleEvent(float gazeTime);
     void StopsBeingVisibleEvent();
-    void HighlightFollow(float timer);
+    void HighlightFollow(float gazeTime);
     static void FireAll(std::vector<LookEvent>& events);
 
     float startingEmission = 1;

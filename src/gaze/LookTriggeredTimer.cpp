@@ -8,9 +8,9 @@ void LookTriggeredTimer::Start() {
     OnObjectStillVisible += engine::Bind<float>(this, &LookTriggeredTimer::FireLookedAfterTimeEvent);
 }
 
-void LookTriggeredTimer::FireLookedAfterTimeEvent(float timer) {
+void LookTriggeredTimer::FireLookedAfterTimeEvent(float gazeTime) {
     for (std::size_t i = 0; i < OnLookAtTimeEvent.size(); ++i) {
-        if (timer >= OnLookAtTimeEvent[i].time) OnLookAtTimeEvent[i].FireEvent();
+        if (gazeTime >= OnLookAtTimeEvent[i].time) OnLookAtTimeEvent[i].FireEvent();
     }
 }
 

@@ -29,7 +29,7 @@ protected:
     void Start() override;
 
 private:
-    void FireLookedAfterTimeEvent(float timer);
+    void FireLookedAfterTimeEvent(float gazeTime);
 
     std::vector<LookTimeEvent> OnLookAtTimeEvent;
 };
