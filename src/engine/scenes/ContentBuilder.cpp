@@ -115,8 +115,11 @@ public:
         const std::string* file = nullptr;
         const IdMap* scope = nullptr;
         std::unique_ptr<ReadContext> context;
+        const std::size_t first = next;
         for (; next < pending_.size(); ++next) {
-            if (deadline != nullptr && (next & 15) == 0 && std::chrono::steady_clock::now() >= *deadline) return false;
+            if (deadline != nullptr && next > first && (next & 15) == 0 && std::chrono::steady_clock::now() >= *deadline) {
+                return false;
+            }
             const PendingFields& pending = pending_[next];
             if (context == nullptr || pending.file != file) {
                 file = pending.file;
@@ -467,8 +470,10 @@ bool SceneBuild::Continue(std::chrono::steady_clock::duration budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     if (s.phase == State::Phase::Objects) {
         const Json& objects = s.document["objects"];
+        const std::size_t first = s.nextObject;
         while (s.nextObject < objects.size()) {
-            if (limited && std::chrono::steady_clock::now() >= deadline) return false;
+            // At least one object a slice, so a tiny budget on a slow machine still makes progress.
+            if (limited && s.nextObject > first && std::chrono::steady_clock::now() >= deadline) return false;
             Enter item(s.path, Index(s.nextObject));
             if (s.build.Node(objects[s.nextObject], s.scene, nullptr, s.scope, &s.file, s.path, 0) == nullptr) {
                 s.phase = State::Phase::Done;

@@ -229,8 +229,9 @@ bool SceneManager::ContinueBuilding() {
         b.waking = true;
     }
     // Wake the roots; every Awake of the scene comes before any of its Starts.
+    const std::size_t firstRoot = b.nextRoot;
     while (b.nextRoot < b.roots.size()) {
-        if (sliced && std::chrono::steady_clock::now() - started >= budget) return false;
+        if (sliced && b.nextRoot > firstRoot && std::chrono::steady_clock::now() - started >= budget) return false;
         if (auto* root = dynamic_cast<SceneObject*>(ObjectTable::Resolve(b.roots[b.nextRoot]))) {
             world.FinishBuild(*root, &b.starts);
         }
