@@ -27,88 +27,7 @@
 
 // --- Allocation counting ---------------------------------------------------------------------
 
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* CountedAllocate(std::size_t size) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* CountedAllocate(std::size_t size, std::align_val_t alignment) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(alignment);
-    return std::aligned_alloc(align, ((size == 0 ? 1 : size) + align - 1) / align * align);
-}
-
-void* OrThrow(void* p) {
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return OrThrow(CountedAllocate(size));
-}
-void* operator new[](std::size_t size) {
-    return OrThrow(CountedAllocate(size));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t al) {
-    return OrThrow(CountedAllocate(size, al));
-}
-void* operator new[](std::size_t size, std::align_val_t al) {
-    return OrThrow(CountedAllocate(size, al));
-}
-void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size, al);
-}
-void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size, al);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -244,12 +163,12 @@ void BM_AdvanceAnimators(benchmark::State& state) {
     }
     std::int64_t frame = kWarmupFrames;
     const std::uint64_t eventsBefore = scene.Events();
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = Allocations();
     for (auto _ : state) {
         Direct(scene, frame++);
         module.OnAnimation();
     }
-    const std::uint64_t allocations = g_allocations.load() - before;
+    const std::uint64_t allocations = Allocations() - before;
     const auto frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations) / frames);
     state.counters["events_per_frame"] =
@@ -268,12 +187,12 @@ void BM_AnimatedFrame(benchmark::State& state) {
         engine.Step(kFrame);
     }
     std::int64_t frame = kWarmupFrames;
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = Allocations();
     for (auto _ : state) {
         Direct(scene, frame++);
         engine.Step(kFrame);
     }
-    const std::uint64_t allocations = g_allocations.load() - before;
+    const std::uint64_t allocations = Allocations() - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
