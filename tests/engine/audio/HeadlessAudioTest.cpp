@@ -13,7 +13,7 @@
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/Registration.h"
-#include "support/TempContent.h"
+#include "support/ScenarioFixture.h"
 
 using testing::HasSubstr;
 
@@ -62,32 +62,13 @@ REGISTER_COMPONENT(MicrophoneTap, "Test.MicrophoneTap") {
 
 const char* const kClapFile = "/usr/share/hydrogen/data/drumkits/Gimme A Hand 1.0/HandClap-Hard.wav";
 
-class HeadlessAudioTest : public ::testing::Test {
+class HeadlessAudioTest : public testsupport::ScenarioTest {
 protected:
     HeadlessAudioTest() {
         content.Write("Scenes/Quiet.scene.json", R"({ "objects": [ { "name": "Main Camera" } ] })");
     }
 
-    int Run(const std::string& json, const std::string& audioOut = {}) {
-        engine::Scenario scenario;
-        std::string parseError;
-        if (!engine::ParseScenario(engine::Json::parse(json), "test.json", scenario, parseError)) {
-            err = parseError;
-            return -1;
-        }
-        engine::RunOptions options;
-        options.content = content.Root();
-        options.audioOut = audioOut;
-        engine::ScenarioRun run(std::move(scenario), options);
-        std::ostringstream o, e;
-        const int code = run.Run(o, e);
-        err = e.str();
-        return code;
-    }
-
-    engine::LogCapture quiet;
-    testsupport::TempContent content;
-    std::string err;
+    int Run(const std::string& json, const std::string& audioOut = {}) { return RunScenario(json, audioOut); }
 };
 
 // The first offset from which `heard` holds all of `sound`, exactly; -1 when none does.
@@ -175,14 +156,14 @@ TEST_F(HeadlessAudioTest, TheMixedSoundIsWrittenToTheAudioOutFile) {
                                       SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     content.Write("Scenes/Song.scene.json", R"({ "objects": [ { "name": "Radio", "components": [
         { "type": "AudioSource", "clip": "Audio/Ramp", "volume": 0.5, "playOnAwake": true } ] } ] })");
-    const std::filesystem::path out = content.Root() / "out.wav";
+    const std::filesystem::path wavFile = content.Root() / "out.wav";
     ASSERT_EQ(Run(R"({ "startScene": "Song", "duration": 1.0,
                        "timeline": [ { "at": 0.5, "expect": { "clipPlayed": "Audio/Ramp", "count": 1 } } ] })",
-                  out.string()),
+                  wavFile.string()),
               0)
         << err;
     int channels = 0, rate = 0;
-    const std::vector<float> written = audiotest::ReadSound(out, channels, rate);
+    const std::vector<float> written = audiotest::ReadSound(wavFile, channels, rate);
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(rate, 48000);
     ASSERT_EQ(written.size(), 2u * 48000u);

@@ -5,14 +5,14 @@
 
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/log/Log.h"
-#include "support/TempContent.h"
+#include "support/ScenarioFixture.h"
 
 using testing::HasSubstr;
 
 namespace {
 
 // Content with two scenes: "Start" shows a flag object and, after 1 s, loads "Next".
-class ScenarioRunTest : public ::testing::Test {
+class ScenarioRunTest : public testsupport::ScenarioTest {
 protected:
     ScenarioRunTest() {
         content.Write("Scenes/Start.scene.json", R"({ "objects": [
@@ -23,27 +23,7 @@ protected:
         content.Write("Scenes/Next.scene.json", R"({ "objects": [ { "id": "camera", "name": "Main Camera" } ] })");
     }
 
-    // Runs a scenario document; returns the exit code and keeps what was printed.
-    int Run(const std::string& json) {
-        engine::Scenario scenario;
-        std::string parseError;
-        if (!engine::ParseScenario(engine::Json::parse(json), "test.json", scenario, parseError)) {
-            err = parseError;
-            return -1;
-        }
-        engine::RunOptions options;
-        options.content = content.Root();
-        engine::ScenarioRun run(std::move(scenario), options);
-        std::ostringstream o, e;
-        const int code = run.Run(o, e);
-        out = o.str();
-        err = e.str();
-        return code;
-    }
-
-    engine::LogCapture quiet;
-    testsupport::TempContent content;
-    std::string out, err;
+    int Run(const std::string& json) { return RunScenario(json); }
 };
 
 TEST_F(ScenarioRunTest, ExpectationsPassAndFailAsTheyShould) {

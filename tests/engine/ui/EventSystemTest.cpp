@@ -11,7 +11,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
 #include "support/EngineFixture.h"
-#include "support/TempContent.h"
+#include "support/ScenarioFixture.h"
 
 using engine::PointerEventData;
 using engine::SceneObject;
@@ -39,7 +39,10 @@ public:
     void OnPointerDown(PointerEventData&) override { Write("down"); }
     void OnPointerUp(PointerEventData&) override { Write("up"); }
     void OnPointerClick(PointerEventData& d) override { Write("click " + std::to_string(d.clickCount)); }
-    void OnDrop(PointerEventData& d) override { Write("drop of " + d.pointerDrag->Name()); }
+    void OnDrop(PointerEventData& d) override {
+        const SceneObject* dragged = d.pointerDrag.Get();
+        Write("drop of " + (dragged != nullptr ? dragged->Name() : std::string("nothing")));
+    }
 
 protected:
     void Write(const std::string& what) { out->push_back(Name() + " " + what); }
@@ -153,11 +156,13 @@ TEST_F(EventSystemTest, SubmitPressesAButtonAndReportsWhenNothingTakesIt) {
 }
 
 // A menu scene run headlessly: a play button that hides a flag when clicked.
-class UiScenarioTest : public ::testing::Test {
+class UiScenarioTest : public testsupport::ScenarioTest {
 protected:
     UiScenarioTest() {
         content.Write("Scenes/Menu.scene.json", R"({ "objects": [
           { "id": "flag", "name": "Flag" },
+          { "id": "cube", "name": "Cube", "components": [ { "type": "MeshFilter", "primitive": "Cube" },
+              { "type": "MeshRenderer", "materials": ["Materials/Red"], "shadowCastingMode": "Off" } ] },
           { "id": "events", "name": "EventSystem", "components": [ { "type": "EventSystem" } ] },
           { "id": "canvas", "name": "Canvas", "components": [
               { "type": "RectTransform" }, { "type": "Canvas" }, { "type": "GraphicRaycaster" } ],
@@ -170,23 +175,11 @@ protected:
                   { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
                   { "type": "Text", "text": "Play" } ] } ] },
               { "id": "picture", "name": "Picture", "components": [ { "type": "RectTransform" }, { "type": "Image" } ] } ] } ] })");
+        content.Write("Materials/Red.asset.json", R"({ "type": "Material", "color": [1, 0, 0] })");
     }
     int Run(const std::string& timeline) {
-        engine::Scenario scenario;
-        const std::string json =
-            R"({ "startScene": "Menu", "device": { "screen": [1280, 720] }, "timeline": )" + timeline + "}";
-        if (!engine::ParseScenario(engine::Json::parse(json), "test.json", scenario, err)) return -1;
-        engine::RunOptions options;
-        options.content = content.Root();
-        engine::ScenarioRun run(std::move(scenario), options);
-        std::ostringstream o, e;
-        const int code = run.Run(o, e);
-        err = e.str();
-        return code;
+        return RunScenario(R"({ "startScene": "Menu", "device": { "screen": [1280, 720] }, "timeline": )" + timeline + "}");
     }
-    engine::LogCapture quiet;
-    testsupport::TempContent content;
-    std::string err;
 };
 
 TEST_F(UiScenarioTest, ClickAndPressReachTheButton) {
@@ -202,6 +195,9 @@ TEST_F(UiScenarioTest, ClickAndPressReachTheButton) {
         {R"([{ "at": 0.5, "press": "label" }, { "at": 0.6, "expect": { "active": "flag", "equals": false } }])",
          0, ""},
         {R"([{ "at": 0.5, "press": "picture" }, { "at": 0.6, "expect": { "active": "flag" } }])", 0, ""},
+        {R"([{ "at": 0.1, "expect": { "field": "cube/MeshRenderer.materials", "equals": ["Materials/Red"] } },
+             { "at": 0.1, "expect": { "field": "play/RectTransform.anchoredPosition", "equals": [300, -200] } }])",
+         0, ""},
         {R"([{ "at": 0.5, "click": "nothing" }])", 1, "there is nothing called 'nothing' to click"},
         {R"([{ "at": 0.5, "click": "picture" }])", 1,
          "'picture' has nothing that takes a click; give it an enabled Button"},

@@ -124,7 +124,7 @@ TEST(WorldSpaceRaycastTest, WorldCanvasesAreHitThroughTheMainCameraFacingIt) {
     std::vector<engine::RaycastResult> results;
     ui.raycaster->Raycast(Vector2(screen.x, screen.y), results);
     ASSERT_EQ(results.size(), 1u) << "the image turned away is not hit";
-    EXPECT_EQ(results[0].GameObject()->Name(), "Near");
+    EXPECT_EQ(results[0].GameObject(), SceneObject::Find("Canvas/Near"));
     const engine::Vector3 rayStart = camera.ScreenPointToRay(screen).origin;  // on the near plane
     EXPECT_NEAR(results[0].distance, (engine::Vector3(0.2f, 0.2f, 5) - rayStart).Magnitude(), 1e-3f);
     EXPECT_FALSE(results[0].overlay);

@@ -57,7 +57,9 @@ TEST_F(SliderTest, ListenersHearOnlyActualChanges) {
     }
     EXPECT_FLOAT_EQ(slider->Value(), 2);
     EXPECT_FLOAT_EQ(slider->NormalizedValue(), 0.2f);
-    EXPECT_EQ(slider->FillRect()->AnchorMax(), engine::Vector2(0.2f, 1)) << "the fill shows the value";
+    const engine::RectTransform* fill = slider->FillRect();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->AnchorMax(), engine::Vector2(0.2f, 1)) << "the fill shows the value";
 }
 
 TEST_F(SliderTest, PressingAndDraggingAlongTheSliderSetsTheValue) {

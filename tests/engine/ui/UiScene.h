@@ -50,8 +50,10 @@ struct UiScene {
         data.position = point;
         events->RaycastAll(data, results);
         std::vector<std::string> names;
-        for (const auto& r : results)
-            names.push_back(r.IsValid() ? r.GameObject()->Name() : "(invalid)");
+        for (const auto& r : results) {
+            const engine::SceneObject* object = r.IsValid() ? r.GameObject() : nullptr;
+            names.push_back(object != nullptr ? object->Name() : "(invalid)");
+        }
         return names;
     }
 

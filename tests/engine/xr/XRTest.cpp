@@ -13,7 +13,7 @@
 #include "engine/xr/XRModule.h"
 #include "engine/xr/XRViewer.h"
 #include "support/EngineFixture.h"
-#include "support/TempContent.h"
+#include "support/ScenarioFixture.h"
 
 using engine::XRLoaderManager;
 using engine::XRViewer;
@@ -270,26 +270,13 @@ TEST(XRSimulationTest, ReadsTheDeviceSetUpAndExplainsMistakes) {
 
 // The whole path through a headless run: the device set-up configures the simulation and the
 // timeline presses the viewer's close control.
-class XRScenarioTest : public ::testing::Test {
+class XRScenarioTest : public testsupport::ScenarioTest {
 protected:
     XRScenarioTest() {
         content.Write("Scenes/Start.scene.json", R"({ "objects": [
           { "id": "xr", "name": "XR", "components": [ { "type": "Tests.XrProbe", "startOnStart": true } ] } ] })");
     }
-    int Run(const std::string& json) {
-        engine::Scenario scenario;
-        if (!engine::ParseScenario(engine::Json::parse(json), "test.json", scenario, err)) return -1;
-        engine::RunOptions options;
-        options.content = content.Root();
-        engine::ScenarioRun run(std::move(scenario), options);
-        std::ostringstream o, e;
-        const int code = run.Run(o, e);
-        err = e.str();
-        return code;
-    }
-    engine::LogCapture quiet;
-    testsupport::TempContent content;
-    std::string err;
+    int Run(const std::string& json) { return RunScenario(json); }
 };
 
 TEST_F(XRScenarioTest, TimelinePressesTheCloseControlAndTheDeviceSetUpIsChecked) {
