@@ -11,6 +11,11 @@
 
 namespace engine {
 
+RenderModule::~RenderModule() {
+    Camera::beforeRender.Clear();
+    Camera::afterRender.Clear();
+}
+
 void RenderModule::OnRender() {
     order_.clear();
     for (const Ref<Camera>& ref : Camera::AllEnabled()) {

@@ -17,6 +17,10 @@ class Camera;
 
 class RenderModule final : public EngineModule {
 public:
+    // Drops what is still subscribed to the camera notifications: the objects that subscribed
+    // are gone, and lambdas must not outlive the engine they were made for.
+    ~RenderModule() override;
+
     void OnRender() override;
 
     // Cameras processed in the last render step, in the order they rendered.

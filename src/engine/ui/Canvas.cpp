@@ -7,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
+#include "engine/ui/ComponentCast.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ std::vector<Ref<Canvas>>& EnabledList() {
 
 Canvas* EnabledCanvasOn(const SceneObject& object) {
     for (const auto& component : object.Components()) {
-        auto* c = dynamic_cast<Canvas*>(component.get());
+        auto* c = ComponentAs<Canvas>(component.get());
         if (c != nullptr && c->Enabled()) return c;
     }
     return nullptr;
@@ -105,7 +106,7 @@ Vector2 Canvas::RootSize() const {
 
 void Canvas::UpdateLayout() {
     NotifyLayoutChanged();
-    RectTransform* rect = GetComponent<RectTransform>();
+    RectTransform* rect = FirstComponent<RectTransform>(GetSceneObject());
     if (DrivesRect() && rect != nullptr) {
         Transform& t = GetTransform();
         const Vector2 size = RootSize();
@@ -133,7 +134,7 @@ void Canvas::UpdateLayout() {
     if (rect != nullptr) {
         const Rect own = rect->GetRect();
         for (Transform* child : GetTransform().Children()) {
-            if (RectTransform* r = child->GetComponent<RectTransform>()) r->ApplyTree(own);
+            if (RectTransform* r = FirstComponent<RectTransform>(child->GetSceneObject())) r->ApplyTree(own);
         }
     }
 }

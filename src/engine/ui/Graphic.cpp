@@ -1,8 +1,8 @@
 #include "engine/ui/Graphic.h"
 
 #include "engine/core/SceneObject.h"
-#include "engine/log/Log.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ComponentCast.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/RectTransform.h"
 
@@ -25,7 +25,7 @@ engine::Color Graphic::EffectiveColor() const {
 }
 
 RectTransform* Graphic::GetRectTransform() const {
-    return GetComponent<RectTransform>();
+    return FirstComponent<RectTransform>(GetSceneObject());
 }
 
 Canvas* Graphic::GetCanvas() const {
@@ -38,12 +38,6 @@ Rect Graphic::GetPixelAdjustedRect() const {
 }
 
 void Graphic::OnEnable() {
-    if (GetRectTransform() == nullptr) {
-        Log::Warning(
-            "A UI graphic needs a RectTransform on its object to take space and receive pointer hits; "
-            "add one",
-            this);
-    }
     Canvas::NotifyLayoutChanged();
 }
 

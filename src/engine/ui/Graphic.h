@@ -1,8 +1,8 @@
 #pragma once
 // The base of everything a canvas shows (images, texts, rich-text labels): a colour, whether
 // pointer hits may land on it, an optional material, and the rectangle of its RectTransform.
-// A graphic needs a RectTransform on its object; without one it takes no space and receives
-// no pointer hits (a warning says so when it is enabled).
+// A graphic takes space through the RectTransform on its object; without one it still has its
+// colour and content but receives no pointer hits.
 //
 // The colour shown is EffectiveColor(): `color`, tinted by a selectable's state colour, with the
 // alpha of the panel groups above it.

@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ComponentCast.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -84,20 +85,20 @@ void GraphicRaycaster::Collect(SceneObject& node, const Matrix4x4& parentWorld, 
     const RectTransform* rect = nullptr;
     for (const auto& component : node.Components()) {
         Component* c = component.get();
-        if (!isRoot && dynamic_cast<GraphicRaycaster*>(c) != nullptr && c->IsActiveAndEnabled()) {
+        if (!isRoot && ComponentAs<GraphicRaycaster>(c) != nullptr && c->IsActiveAndEnabled()) {
             return;  // that raycaster covers this subtree
         }
-        if (const auto* group = dynamic_cast<const PanelGroup*>(c); group != nullptr && group->Enabled()) {
+        if (const auto* group = ComponentAs<PanelGroup>(c); group != nullptr && group->Enabled()) {
             ignoresAbove = ignoresAbove || group->IgnoreParentGroups();
             own = own && group->BlocksRaycasts();
         }
-        if (rect == nullptr) rect = dynamic_cast<const RectTransform*>(c);
+        if (rect == nullptr) rect = ComponentAs<RectTransform>(c);
     }
     const bool blocks = (ignoresAbove || blocksAbove) && own;
     const Rect ownRect = rect == nullptr ? Rect() : isRoot ? rect->GetRect() : rect->RectIn(parentRect);
     const bool invertible = std::abs(world.Determinant()) >= 1e-20f;  // scaled to nothing: cannot be hit
     for (const auto& component : node.Components()) {
-        auto* graphic = dynamic_cast<Graphic*>(component.get());
+        auto* graphic = ComponentAs<Graphic>(component.get());
         if (graphic == nullptr || !graphic->IsActiveAndEnabled()) continue;
         const int order = depth++;
         if (!graphic->RaycastTarget() || !blocks || rect == nullptr || !invertible) continue;

@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 #include "engine/math/MathUtil.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ComponentCast.h"
 
 namespace engine {
 
@@ -15,7 +16,7 @@ void ForEachGroup(const SceneObject& object, F&& visit) {
     for (const Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent()) {
         bool stop = false;
         for (const auto& component : t->GetSceneObject().Components()) {
-            const auto* g = dynamic_cast<const PanelGroup*>(component.get());
+            const auto* g = ComponentAs<PanelGroup>(component.get());
             if (g == nullptr || !g->Enabled()) continue;
             visit(*g);
             stop = stop || g->IgnoreParentGroups();

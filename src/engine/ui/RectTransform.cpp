@@ -3,6 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ComponentCast.h"
 
 namespace engine {
 
@@ -23,13 +24,13 @@ RectTransform::RectTransform() {
 }
 
 bool RectTransform::IsDrivenByCanvas() const {
-    const Canvas* canvas = GetComponent<Canvas>();
+    const Canvas* canvas = FirstComponent<Canvas>(GetSceneObject());
     return canvas != nullptr && canvas->Enabled() && canvas->DrivesRect();
 }
 
 RectTransform* RectTransform::ParentRectTransform() const {
     const Transform* parent = GetTransform().Parent();
-    return parent != nullptr ? parent->GetComponent<RectTransform>() : nullptr;
+    return parent != nullptr ? FirstComponent<RectTransform>(parent->GetSceneObject()) : nullptr;
 }
 
 Rect RectTransform::ParentRect() const {
@@ -40,7 +41,7 @@ Rect RectTransform::ParentRect() const {
 Rect RectTransform::RectIn(const Rect& parent) const {
     Vector2 size = sizeDelta_;
     if (IsDrivenByCanvas()) {
-        size = GetComponent<Canvas>()->RootSize();
+        size = FirstComponent<Canvas>(GetSceneObject())->RootSize();
     } else if (ParentRectTransform() != nullptr) {
         size = Times(parent.Size(), anchorMax_ - anchorMin_) + sizeDelta_;
     }
@@ -79,7 +80,7 @@ void RectTransform::ApplyTree(const Rect& parent) {
     Apply(parent);
     const Rect own = RectIn(parent);
     for (Transform* child : GetTransform().Children()) {
-        if (RectTransform* r = child->GetComponent<RectTransform>()) r->ApplyTree(own);
+        if (RectTransform* r = FirstComponent<RectTransform>(child->GetSceneObject())) r->ApplyTree(own);
     }
 }
 
