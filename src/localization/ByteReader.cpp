@@ -8,6 +8,10 @@ namespace {
 
 // Appends `text` with every backslash + n turned into a line feed.
 void AppendUnescaped(std::string& out, std::string_view text) {
+    if (text.find('\\') == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
     std::size_t start = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] == '\\' && text[i + 1] == 'n') {
@@ -64,9 +68,21 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 
 std::string ByteReader::ReadLine(std::string_view buffer, std::size_t start, std::size_t count) {
     const std::string_view bytes = buffer.substr(start, count);
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
+    // Most lines are valid UTF-8 (mostly ASCII): check, and copy them whole.
+    std::size_t valid = 0;
+    while (valid < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[valid]) < 0x80) {
+            ++valid;
+            continue;
+        }
+        const std::size_t n = Utf8Length(bytes, valid);
+        if (n == 0) break;
+        valid += n;
+    }
+    if (valid == bytes.size()) return std::string(bytes);
+    std::string text(bytes.substr(0, valid));
+    text.reserve(bytes.size() + 8);
+    for (std::size_t i = valid; i < bytes.size();) {
         const std::size_t n = Utf8Length(bytes, i);
         if (n == 0) {
             text += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no valid sequence
@@ -108,8 +124,12 @@ std::vector<std::string>* ByteReader::ReadCSV() {
             AppendUnescaped(line, piece);
         } else {
             if (!ReadLine(true, piece)) return nullptr;
-            line.clear();
-            AppendUnescaped(line, piece);
+            if (piece.find('\\') == std::string::npos) {
+                line.swap(piece);  // nothing to unescape: take the line as read
+            } else {
+                line.clear();
+                AppendUnescaped(line, piece);
+            }
             wordStart = 0;
         }
         const std::size_t length = line.size();

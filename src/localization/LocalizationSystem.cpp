@@ -63,7 +63,7 @@ std::string LocalizationSystem::DetermineCascadingLanguage() {
     return defaultCascadingLanguage;
 }
 
-const std::map<std::string, std::vector<std::string>>& LocalizationSystem::Dictionary() {
+const LocalizationSystem::Table& LocalizationSystem::Dictionary() {
     if (!loaded) LoadDictionary();
     return dictionary;
 }
@@ -85,7 +85,9 @@ void LocalizationSystem::LoadDictionary() {
     knownLanguages.assign(header->begin() + 1, header->end());
     while (const std::vector<std::string>* row = reader.ReadCSV()) {
         if (row->size() < 2) break;  // a key without texts ends the table
-        dictionary[(*row)[0]] = std::vector<std::string>(row->begin() + 1, row->end());
+        // The row list is refilled by the next read, so its cells can be moved out.
+        dictionary[std::move((*row)[0])] = std::vector<std::string>(std::make_move_iterator(row->begin() + 1),
+                                                                   std::make_move_iterator(row->end()));
     }
 }
 
@@ -104,24 +106,27 @@ int LocalizationSystem::IndexOfLanguage(const std::string& value) {
     return it == knownLanguages.end() ? -1 : static_cast<int>(it - knownLanguages.begin());
 }
 
-std::optional<std::string> LocalizationSystem::TryGetValue(const std::vector<std::string>* values, int index) {
-    if (values == nullptr || index < 0 || static_cast<std::size_t>(index) >= values->size()) return std::nullopt;
-    return (*values)[static_cast<std::size_t>(index)];
+const std::string* LocalizationSystem::TryGetValue(const std::vector<std::string>* values, int index) {
+    if (values == nullptr || index < 0 || static_cast<std::size_t>(index) >= values->size()) return nullptr;
+    return &(*values)[static_cast<std::size_t>(index)];
 }
 
-std::optional<std::string> LocalizationSystem::Get(const std::string& key) {
+const std::string* LocalizationSystem::Get(const std::string& key) {
     UpdateLanguageIndicesIfNeeded();
     if (!loaded) LoadDictionary();
     auto it = dictionary.find(key);
-    if (it == dictionary.end()) return std::nullopt;
+    if (it == dictionary.end()) return nullptr;
     const std::vector<std::string>* texts = &it->second;
-    if (auto text = TryGetValue(texts, languageIndex); text && !text->empty()) return text;
-    if (auto text = TryGetValue(texts, cascadingLanguageIndex); text && !text->empty()) return text;
+    if (const std::string* text = TryGetValue(texts, languageIndex); text != nullptr && !text->empty()) return text;
+    if (const std::string* text = TryGetValue(texts, cascadingLanguageIndex); text != nullptr && !text->empty()) {
+        return text;
+    }
     return TryGetValue(texts, defaultCascadingLanguageIndex);
 }
 
 std::string LocalizationSystem::Format(const std::string& key, const std::vector<std::string>& parameters) {
-    const std::string pattern = Get(key).value_or("");
+    const std::string* found = Get(key);
+    const std::string pattern = found != nullptr ? *found : std::string();
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];

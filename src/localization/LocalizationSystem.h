@@ -4,8 +4,7 @@
 // the languages; a lookup falls back from the current language to the cascading
 // language, then to the default cascading language, when a cell is empty.
 
-#include <map>
-#include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -46,21 +45,23 @@ public:
     // Told when the language is set through SetLanguageAndNotify.
     engine::Callback<> LanguageChanged;
 
-    const std::map<std::string, std::vector<std::string>>& Dictionary();
+    using Table = std::unordered_map<std::string, std::vector<std::string>>;
+    const Table& Dictionary();
     const std::vector<std::string>& KnownLanguages();
     // (Re)loads the table from `dictionaryFileName`.
     void LoadDictionary();
 
-    // The text of `key` in the current language, with the fallbacks; nullopt for an unknown key.
-    std::optional<std::string> Get(const std::string& key);
+    // The text of `key` in the current language, with the fallbacks; null for an unknown key (and
+    // when no fallback language has a cell for it). Valid until the table is loaded again.
+    const std::string* Get(const std::string& key);
     // `Get(key)` with {0}, {1}, ... replaced by the parameters ({{ and }} stand for braces);
     // an unknown key gives an empty text.
     std::string Format(const std::string& key, const std::vector<std::string>& parameters);
 
     void UpdateLanguageIndicesIfNeeded();
     int IndexOfLanguage(const std::string& value);
-    // values[index] when it exists; nullopt otherwise.
-    static std::optional<std::string> TryGetValue(const std::vector<std::string>* values, int index);
+    // values[index] when it exists; null otherwise.
+    static const std::string* TryGetValue(const std::vector<std::string>* values, int index);
 
     const std::string& DictionaryFileName() const { return dictionaryFileName; }
     const std::string& DefaultLanguage() const { return defaultLanguage; }
@@ -79,7 +80,7 @@ private:
     int cascadingLanguageIndex = -1;
     int defaultCascadingLanguageIndex = -1;
     bool languageIndicesUpdated = false;
-    std::map<std::string, std::vector<std::string>> dictionary;
+    Table dictionary;
     std::vector<std::string> knownLanguages;
     bool loaded = false;
 };

@@ -41,7 +41,8 @@ TEST_F(BundledContentTest, EveryNarrationKeyHasItsTextsAndClipsInEveryLanguage) 
     }
     EXPECT_GE(narration, 16);
     table->SetLanguage("Italian");
-    EXPECT_EQ(table->Get("S1_INTRO"), "Buongiorno, Bosco di Brambleton!");
+    ASSERT_NE(table->Get("S1_INTRO"), nullptr);
+    EXPECT_EQ(*table->Get("S1_INTRO"), "Buongiorno, Bosco di Brambleton!");
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning) + log.CountLevel(engine::LogLevel::Error), 0);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/assets/ResourceStore.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/World.h"
@@ -56,7 +58,8 @@ TEST_F(LocalizationSystemTest, LooksUpWithFallbacks) {
         if (LocalizationSystem::IsInstanceCreated()) engine::DestroyImmediate(&LocalizationSystem::Instance()->GetSceneObject());
         LocalizationSystem& table = Table(c.csv);
         table.SetLanguage(c.language);
-        EXPECT_EQ(table.Get("hello"), c.expected);
+        const std::string* text = table.Get("hello");
+        EXPECT_EQ(text != nullptr ? std::optional<std::string>(*text) : std::nullopt, c.expected);
     }
 }
 
@@ -89,7 +92,7 @@ TEST_F(LocalizationSystemTest, MissingTableMeansNoLanguagesAndNoTexts) {
                        "dictionaryFileName": "Localization/Nothing", "defaultLanguage": "English" } ] })");
     LocalizationSystem* table = LocalizationSystem::Instance();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->Get("hello"), std::nullopt);
+    EXPECT_EQ(table->Get("hello"), nullptr);
     EXPECT_TRUE(table->KnownLanguages().empty());
     EXPECT_EQ(table->IndexOfLanguage("English"), -1);
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning) + log.CountLevel(engine::LogLevel::Error), 0);

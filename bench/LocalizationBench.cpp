@@ -1,0 +1,216 @@
+// Costs of the language table. The targets: loading a 20 MB table at least twice as fast as
+// Debian's libcsv parses the same bytes into the same map, and one lookup under 50 ns. The table
+// has ten languages and 100,000 keys; some cells are quoted around a comma or a doubled quote.
+
+#include <benchmark/benchmark.h>
+#include <csv.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/assets/ResourceStore.h"
+#include "engine/assets/TextAsset.h"
+#include "localization/LocalizationSystem.h"
+
+namespace {
+
+using Corvane::Utilities::Localization::LocalizationSystem;
+using Dictionary = std::map<std::string, std::vector<std::string>>;
+
+constexpr int kLanguages = 10;
+constexpr int kKeys = 100000;
+constexpr std::size_t kTargetBytes = 20u * 1000u * 1000u;
+
+std::string KeyName(int i) {
+    std::string digits = std::to_string(i);
+    return "KEY_" + std::string(6 - digits.size(), '0') + digits;
+}
+
+// Built once: every benchmark reads the very same bytes.
+const std::string& TableBytes() {
+    static const std::string bytes = [] {
+        static const char* const words[] = {"the",  "little", "fox",   "sees", "a",     "bright", "moon",
+                                            "over", "quiet",  "river", "and",  "sings", "softly", "home"};
+        std::mt19937 rng(5);
+        // Cell length chosen so the whole table lands near the target size.
+        const std::size_t cellLength = (kTargetBytes / kKeys - 11) / kLanguages - 3;
+        std::string out = "KEY";
+        for (int l = 0; l < kLanguages; ++l)
+            out += ",L" + std::to_string(l);
+        out += '\n';
+        for (int k = 1; k <= kKeys; ++k) {
+            out += KeyName(k);
+            for (int l = 0; l < kLanguages; ++l) {
+                std::string cell;
+                while (cell.size() < cellLength) {
+                    if (!cell.empty()) cell += ' ';
+                    cell += words[rng() % 14];
+                }
+                const unsigned kind = rng() % 16;
+                out += ',';
+                if (kind == 0) {
+                    out += "\"" + cell.substr(0, cellLength / 2) + ", " + cell.substr(cellLength / 2) + "\"";
+                } else if (kind == 1) {
+                    out +=
+                        "\"" + cell.substr(0, cellLength / 2) + "\"\"" + cell.substr(cellLength / 2) + "\"";
+                } else {
+                    out += cell;
+                }
+            }
+            out += '\n';
+        }
+        return out;
+    }();
+    return bytes;
+}
+
+// A content folder holding the table and the template the shared instance is copied from.
+class TableContent {
+public:
+    TableContent() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brambleton-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+        std::filesystem::create_directories(root_ / "Localization");
+        std::filesystem::create_directories(root_ / "Prefabs");
+        std::ofstream(root_ / "Localization/Table.csv", std::ios::binary) << TableBytes();
+        std::ofstream(root_ / "Prefabs/LocalizationSystem.prefab.json", std::ios::binary)
+            << R"({ "name": "LocalizationSystem", "components": [ { "type": "Corvane.Utilities.Localization.LocalizationSystem",
+                  "dictionaryFileName": "Localization/Table", "defaultLanguage": "L0", "defaultCascadingLanguage": "L0" } ] })";
+    }
+    ~TableContent() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    TableContent(const TableContent&) = delete;
+    TableContent& operator=(const TableContent&) = delete;
+    const std::filesystem::path& Root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+void SetBytesCounters(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(TableBytes().size()));
+}
+
+struct CsvBuilder {
+    Dictionary dictionary;
+    std::vector<std::string> languages;
+    std::vector<std::string> row;
+    bool header = true;
+};
+
+void OnField(void* field, std::size_t length, void* data) {
+    static_cast<CsvBuilder*>(data)->row.emplace_back(static_cast<const char*>(field), length);
+}
+
+void OnRow(int, void* data) {
+    auto& b = *static_cast<CsvBuilder*>(data);
+    if (b.header) {
+        b.languages.assign(b.row.begin() + 1, b.row.end());
+        b.header = false;
+    } else if (b.row.size() >= 2) {
+        b.dictionary[b.row[0]] = std::vector<std::string>(b.row.begin() + 1, b.row.end());
+    }
+    b.row.clear();
+}
+
+// Debian's libcsv on the same bytes, building the same map of key to texts.
+std::size_t LibcsvLoad(const std::string& bytes) {
+    CsvBuilder builder;
+    csv_parser parser;
+    csv_init(&parser, 0);
+    csv_parse(&parser, bytes.data(), bytes.size(), OnField, OnRow, &builder);
+    csv_fini(&parser, OnField, OnRow, &builder);
+    csv_free(&parser);
+    benchmark::DoNotOptimize(builder.dictionary);
+    return builder.dictionary.size();
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Seconds per libcsv load, kept by its benchmark so the load benchmark can state the ratio.
+double gLibcsvSeconds = 0;
+
+void BM_LibcsvDictionary(benchmark::State& state) {
+    const std::string& bytes = TableBytes();
+    std::size_t keys = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        keys = LibcsvLoad(bytes);
+    gLibcsvSeconds =
+        Seconds(std::chrono::steady_clock::now() - begin) / static_cast<double>(state.iterations());
+    if (keys != static_cast<std::size_t>(kKeys)) state.SkipWithError("wrong number of keys");
+    SetBytesCounters(state);
+}
+BENCHMARK(BM_LibcsvDictionary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The real load: LoadDictionary on the shared instance, the text asset already in memory.
+void BM_LoadDictionary(benchmark::State& state) {
+    TableContent content;
+    engine::Engine engine;
+    engine.AddModule<engine::ResourcesModule>(content.Root());
+    LocalizationSystem* table = LocalizationSystem::Instance();
+    if (table == nullptr) {
+        state.SkipWithError("no LocalizationSystem instance: check the template in the content folder");
+        return;
+    }
+    table->LoadDictionary();  // reads the file once, so the loop measures the parse and the map
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        table->LoadDictionary();
+        benchmark::DoNotOptimize(table->Dictionary().size());
+    }
+    const double ours =
+        Seconds(std::chrono::steady_clock::now() - begin) / static_cast<double>(state.iterations());
+    if (gLibcsvSeconds == 0) {  // run alone: time libcsv here
+        const auto csvBegin = std::chrono::steady_clock::now();
+        for (int i = 0; i < 3; ++i)
+            LibcsvLoad(TableBytes());
+        gLibcsvSeconds = Seconds(std::chrono::steady_clock::now() - csvBegin) / 3;
+    }
+    // Speed of ours over libcsv's: 2 or more meets the target.
+    state.counters["oursVsLibcsv"] = gLibcsvSeconds / ours;
+    if (table->Dictionary().size() != static_cast<std::size_t>(kKeys))
+        state.SkipWithError("wrong number of keys");
+    SetBytesCounters(state);
+    state.counters["tableMB"] = static_cast<double>(TableBytes().size()) / 1e6;
+}
+BENCHMARK(BM_LoadDictionary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One lookup of a random known key in the current language.
+void BM_Get(benchmark::State& state) {
+    TableContent content;
+    engine::Engine engine;
+    engine.AddModule<engine::ResourcesModule>(content.Root());
+    LocalizationSystem* table = LocalizationSystem::Instance();
+    if (table == nullptr) {
+        state.SkipWithError("no LocalizationSystem instance: check the template in the content folder");
+        return;
+    }
+    table->SetLanguage("L3");
+    std::mt19937 rng(9);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 4096; ++i)
+        keys.push_back(KeyName(1 + static_cast<int>(rng() % kKeys)));
+    benchmark::DoNotOptimize(table->Get(keys[0]));
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(table->Get(keys[i++ & 4095]));
+}
+BENCHMARK(BM_Get)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
