@@ -39,6 +39,8 @@ Actions:
   "timeScale": 0.5               game-time scale from then on
   "loadScene": "Name"            load a scene (single mode)
   "setting": { "key": value }    store a setting
+  "call": { "object": "id", "call": "Type.Operation", "arg": value }
+                                 call an operation, as a scene hook would
   "click": "id"                  click a UI button through the event system
   "press": "id"                  press and release the pointer over an object
   "microphone": { "device": "Mic", "file": "..." }   switch a microphone's feed

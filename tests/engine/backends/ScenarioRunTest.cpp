@@ -51,6 +51,10 @@ TEST_F(ScenarioRunTest, ExpectationsPassAndFailAsTheyShould) {
         {R"([{ "at": 0.3, "expect": { "log": "", "level": "error" } }])", 1, "expected at least one log line"},
         {R"([{ "at": 0.2, "look": "flag" }, { "at": 0.3, "expect": { "field": "camera/Transform.localRotation", "equals": [0, 0, 0] } }])", 0, ""},
         {R"([{ "at": 0.2, "look": "nothing" }])", 1, "there is nothing called 'nothing' to look at"},
+        {R"([{ "at": 0.2, "call": { "object": "hidden", "call": "SceneObject.SetActive", "arg": true } },
+             { "at": 0.3, "expect": { "active": "hidden" } }])", 0, ""},
+        {R"([{ "at": 0.2, "call": { "object": "ghost", "call": "SceneObject.SetActive", "arg": true } }])", 1,
+         "there is no object 'ghost' to call"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeline);
@@ -81,6 +85,8 @@ TEST_F(ScenarioRunTest, BadScenarioFilesGetAClearMessage) {
         {R"({ "startScene": "Start", "settings": { "big": 99999999999 } })", "/settings/big: an integer setting"},
         {R"({ "startScene": "Start", "delta": 0 })", "/delta: the frame delta"},
         {R"({ "startScene": "Start", "colour": 0 })", "unknown key \"colour\" of a scenario"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "call": { "object": "a", "call": "SceneObject.Fly" } } ] })",
+         "\"SceneObject.Fly\" has no operation of that name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

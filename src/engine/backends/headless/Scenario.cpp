@@ -283,6 +283,59 @@ void ApplySetting(SettingsStore& store, const std::string& key, const Json& valu
     }
 }
 
+// { "object": "id or name", "call": "Type.Operation", "arg": value }: calls an operation as a hook would.
+bool CheckCall(const Json& value, ReadContext& ctx) {
+    if (!value.is_object() || !value.contains("object") || !value["object"].is_string() || !value.contains("call") ||
+        !value["call"].is_string()) {
+        return ctx.Fail("a call is { \"object\": \"id\", \"call\": \"Type.Operation\", \"arg\": value }");
+    }
+    for (const auto& [key, unused] : value.items()) {
+        if (key != "object" && key != "call" && key != "arg") {
+            ReadContext::Scope scope(ctx, key);
+            return ctx.Fail("unknown key \"" + key + "\" of a call");
+        }
+    }
+    const std::string call = value["call"].get<std::string>();
+    const auto dot = call.rfind('.');
+    ReadContext::Scope scope(ctx, "call");
+    if (dot == std::string::npos) return ctx.Fail("a call names \"Type.Operation\", got \"" + call + "\"");
+    const TypeInfo* type = TypeRegistry::Find(call.substr(0, dot));
+    if (type == nullptr) return ctx.Fail("unknown type \"" + call.substr(0, dot) + "\"");
+    if (type->FindOperation(call.substr(dot + 1), value.contains("arg")) == nullptr) {
+        return ctx.Fail("\"" + call + "\" has no operation of that name " +
+                        (value.contains("arg") ? "taking an argument" : "without argument"));
+    }
+    return true;
+}
+
+void PerformCall(ScenarioRun& run, const ScenarioStep& step) {
+    const std::string who = step.value["object"].get<std::string>();
+    const std::string call = step.value["call"].get<std::string>();
+    const auto dot = call.rfind('.');
+    const TypeInfo* type = TypeRegistry::Find(call.substr(0, dot));
+    const bool hasArgument = step.value.contains("arg");
+    const OperationInfo* operation = type->FindOperation(call.substr(dot + 1), hasArgument);
+    SceneObject* object = ScenarioRun::FindObject(who);
+    Object* target = object == nullptr ? nullptr
+                     : type->Kind() == TypeKind::Object ? static_cast<Object*>(object)
+                                                        : object->GetComponent(*type);
+    if (target == nullptr) {
+        run.Fail(step, object == nullptr ? "there is no object '" + who + "' to call"
+                                         : "'" + who + "' has no " + type->Name());
+        return;
+    }
+    std::any argument;
+    if (hasArgument) {
+        ReadContext context(step.where);
+        context.findObject = [](std::string_view id) { return ScenarioRun::FindObject(id); };
+        if (!operation->readArgument(step.value["arg"], argument, context)) {
+            run.Fail(step, context.Error());
+            return;
+        }
+    }
+    if (!operation->invoke(target, argument)) run.Fail(step, call + " does not take that argument");
+}
+
 struct BuiltIns {
     BuiltIns() {
         ScenarioActions::Register({"expect", CheckExpectationShape, CheckExpectation});
@@ -320,6 +373,7 @@ struct BuiltIns {
                                            scenes->LoadScene(step.value.get<std::string>());
                                        }
                                    }});
+        ScenarioActions::Register({"call", CheckCall, PerformCall});
         ScenarioActions::Register({"setting", CheckSettingValue, [](ScenarioRun& run, const ScenarioStep& step) {
                                        ApplySetting(run.Settings(), step.value.begin().key(), step.value.begin().value());
                                    }});
