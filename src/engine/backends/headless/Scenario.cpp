@@ -118,19 +118,19 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
                "expected '" + who + "' to be " + (wanted ? "active" : "inactive or absent") + ", it is " +
                    (object == nullptr ? "absent" : actual ? "active" : "inactive"));
     } else if (e.contains("field")) {
-        const std::string spec = e["field"].get<std::string>();
-        const auto slash = spec.find('/');
-        const auto dot = spec.rfind('.');
-        const std::string who = spec.substr(0, slash);
-        const std::string typeName = spec.substr(slash + 1, dot - slash - 1);
-        const std::string fieldName = spec.substr(dot + 1);
+        const std::string fieldPath = e["field"].get<std::string>();
+        const auto slash = fieldPath.find('/');
+        const auto dot = fieldPath.rfind('.');
+        const std::string who = fieldPath.substr(0, slash);
+        const std::string typeName = fieldPath.substr(slash + 1, dot - slash - 1);
+        const std::string fieldName = fieldPath.substr(dot + 1);
         SceneObject* object = ScenarioRun::FindObject(who);
         const TypeInfo* type = TypeRegistry::Find(typeName);
         Component* component = object != nullptr && type != nullptr ? object->GetComponent(*type) : nullptr;
         const FieldInfo* field = type != nullptr ? type->FindField(fieldName) : nullptr;
         if (component == nullptr || field == nullptr) {
             Expect(false, run, step,
-                   "'" + spec + "' names no field: " +
+                   "'" + fieldPath + "' names no field: " +
                        (object == nullptr ? "no object '" + who + "'"
                         : type == nullptr ? "no type '" + typeName + "'"
                         : component == nullptr ? "'" + who + "' has no " + typeName
@@ -139,7 +139,7 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
         }
         const Json actual = field->write(static_cast<Object*>(component));
         Expect(JsonMatches(actual, e["equals"]), run, step,
-               "expected " + spec + " to be " + e["equals"].dump() + ", it is " + actual.dump());
+               "expected " + fieldPath + " to be " + e["equals"].dump() + ", it is " + actual.dump());
     }
 }
 
@@ -162,11 +162,11 @@ bool CheckExpectationShape(const Json& value, ReadContext& ctx) {
         ReadContext::Scope scope(ctx, k);
         if (!value[k].is_string()) return ctx.Fail("\"" + k + "\" takes a string");
         if (k == "field") {
-            const std::string spec = value[k].get<std::string>();
-            const auto slash = spec.find('/');
-            const auto dot = spec.rfind('.');
+            const std::string fieldPath = value[k].get<std::string>();
+            const auto slash = fieldPath.find('/');
+            const auto dot = fieldPath.rfind('.');
             if (slash == std::string::npos || dot == std::string::npos || dot < slash) {
-                return ctx.Fail("a field is named \"object/Type.field\", got \"" + spec + "\"");
+                return ctx.Fail("a field is named \"object/Type.field\", got \"" + fieldPath + "\"");
             }
         }
     }
