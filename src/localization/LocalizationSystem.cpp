@@ -79,7 +79,10 @@ void LocalizationSystem::LoadDictionary() {
     loaded = true;
     const auto* table = engine::Resources::Load<engine::TextAsset>(dictionaryFileName);
     if (table == nullptr) return;
-    ByteReader reader(table->Text());
+    // One bucket per row from the start: no rehashing while loading, short chains when looking up.
+    const std::string& text = table->Text();
+    dictionary.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    ByteReader reader(text);
     const std::vector<std::string>* header = reader.ReadCSV();
     if (header == nullptr || header->size() < 2) return;
     knownLanguages.assign(header->begin() + 1, header->end());
