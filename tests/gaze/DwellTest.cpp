@@ -6,6 +6,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "gaze/LookTriggeredHighlight.h"
 #include "gaze/LookTriggeredTimer.h"
+#include "support/Authoring.h"
 #include "support/EngineFixture.h"
 
 using Corvane::Brambleton::LookableObject;
@@ -18,11 +19,8 @@ namespace dwelltest {
 // Sets authored fields the way a scene file does; "#self" names the component's own object.
 template <class T>
 void Set(T& component, const char* field, const engine::Json& value) {
-    engine::ReadContext context;
-    SceneObject* self = &component.GetSceneObject();
-    context.findObject = [self](std::string_view) { return self; };
-    ASSERT_TRUE(component.Type()->FindField(field)->read(static_cast<engine::Object*>(&component), value, context))
-        << context.Error();
+    std::string error;
+    ASSERT_TRUE(testsupport::SetFields(component, engine::Json{{field, value}}, error)) << error;
 }
 
 // One authored event that pings the recorder on the same object.

@@ -7,6 +7,7 @@
 #include "engine/reflection/Registration.h"
 #include "gaze/EyesPointer.h"
 #include "gaze/LookableObject.h"
+#include "support/Authoring.h"
 #include "support/EngineFixture.h"
 
 using Corvane::Brambleton::EyesPointer;
@@ -100,9 +101,8 @@ TEST_F(EyesPointerTest, TheRayRespectsLayersAndDistance) {
         engine::World::Current().UnloadScene(engine::World::Current().ActiveScene());
         eyes = &SceneObject::Create("Eyes").AddComponent<EyesPointer>();
         // Every layer but 5, set as content would set it.
-        engine::ReadContext ctx;
-        const engine::Json allButFive = engine::Json::array({0, 1, 2, 3, 4, 6, 7});
-        ASSERT_TRUE(eyes->Type()->FindField("_layerMask")->read(static_cast<engine::Object*>(eyes), allButFive, ctx));
+        std::string error;
+        ASSERT_TRUE(testsupport::SetFields(*eyes, engine::Json{{"_layerMask", {0, 1, 2, 3, 4, 6, 7}}}, error)) << error;
         Target("Near", 3, c.nearLayer);
         Target("Far", c.farDistance);
         Step();

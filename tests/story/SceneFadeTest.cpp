@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Image.h"
 #include "story/SceneFade.h"
+#include "support/Authoring.h"
 #include "support/EngineFixture.h"
 
 using Corvane::Brambleton::SceneFade;
@@ -19,9 +20,8 @@ protected:
         // The image is set before Awake, as a scene file does.
         engine::World::BuildScope scope(engine::World::Current());
         fade = static_cast<SceneFade*>(object.AddComponent(*engine::TypeRegistry::Find("Corvane.Brambleton.SceneFade")));
-        engine::ReadContext context;
-        context.findObject = [&](std::string_view) { return &object; };
-        fade->Type()->FindField("fadeImage")->read(static_cast<engine::Object*>(fade), "#fader", context);
+        std::string error;
+        EXPECT_TRUE(testsupport::SetFields(*fade, engine::Json{{"fadeImage", "#fader"}}, error)) << error;
     }
     void Wake() { engine::World::Current().FinishBuild(fade->GetSceneObject()); }
     float Alpha() const { return image->Color().a; }

@@ -10,6 +10,7 @@
 #include "gaze/LookTriggeredHighlight.h"
 #include "localization/LocalizationSystem.h"
 #include "story/Storyteller.h"
+#include "support/Authoring.h"
 #include "support/EngineFixture.h"
 
 using Corvane::Brambleton::LookTriggeredHighlight;
@@ -40,13 +41,10 @@ protected:
         {
             engine::World::BuildScope scope(world);
             story = static_cast<Storyteller*>(object.AddComponent(*engine::TypeRegistry::Find("Corvane.Brambleton.Storyteller")));
-            engine::ReadContext context;
-            context.findObject = [](std::string_view id) { return SceneObject::Find(id); };
-            const engine::Json json = engine::Json::parse(fields);
-            for (const auto& [key, value] : json.items()) {
-                EXPECT_TRUE(story->Type()->FindField(key)->read(static_cast<engine::Object*>(story), value, context))
-                    << context.Error();
-            }
+            std::string error;
+            EXPECT_TRUE(testsupport::SetFields(*story, engine::Json::parse(fields), error,
+                                               [](std::string_view id) { return SceneObject::Find(id); }))
+                << error;
         }
         world.FinishBuild(object);
         return *story;

@@ -74,18 +74,15 @@ bool ResourceStore::IsSafePath(std::string_view path, std::string* why) {
     return true;
 }
 
-std::filesystem::path ResourceStore::Resolve(std::string_view path, const std::vector<std::string>& extensions) const {
-    std::string why;
-    if (!IsSafePath(path, &why)) {
-        Log::Warning("Resource path '" + Printable(path) + "' is refused: " + why);
-        return {};
-    }
+std::filesystem::path ResourceStore::FindFile(std::string_view path, const std::vector<std::string>& extensions,
+                                              bool& outside) const {
+    outside = false;
     for (const std::string& extension : extensions) {
         std::filesystem::path file = root_ / (std::string(path) + extension);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) continue;
         if (!IsInside(file, canonicalRoot_)) {
-            Log::Warning("Resource path '" + Printable(path) + "' is refused: it leads outside the content folder");
+            outside = true;
             return {};
         }
         return file;
@@ -93,17 +90,33 @@ std::filesystem::path ResourceStore::Resolve(std::string_view path, const std::v
     return {};
 }
 
+bool ResourceStore::CheckPath(std::string_view path) const {
+    std::string why;
+    if (IsSafePath(path, &why)) return true;
+    Log::Warning("Resource path '" + Printable(path) + "' is refused: " + why);
+    return false;
+}
+
+std::filesystem::path ResourceStore::Resolve(std::string_view path, const std::vector<std::string>& extensions) const {
+    if (!CheckPath(path)) return {};
+    bool outside = false;
+    std::filesystem::path file = FindFile(path, extensions, outside);
+    if (outside) Log::Warning("Resource path '" + Printable(path) + "' is refused: it leads outside the content folder");
+    return file;
+}
+
 bool ResourceStore::Find(std::string_view path, std::type_index type, std::size_t& kind,
                          std::filesystem::path& file) const {
+    if (!CheckPath(path)) return false;
     const auto& kinds = Kinds();
-    std::string why;
-    if (!IsSafePath(path, &why)) {
-        Log::Warning("Resource path '" + Printable(path) + "' is refused: " + why);
-        return false;
-    }
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         if (!kinds[k].accepts(type)) continue;
-        file = Resolve(path, kinds[k].extensions);
+        bool outside = false;
+        file = FindFile(path, kinds[k].extensions, outside);
+        if (outside) {
+            Log::Warning("Resource path '" + Printable(path) + "' is refused: it leads outside the content folder");
+            return false;
+        }
         if (!file.empty()) {
             kind = k;
             return true;
@@ -177,15 +190,9 @@ PreloadedAssets ResourceStore::Preload(const std::vector<std::pair<std::string, 
         if (!IsSafePath(path)) continue;  // Load refuses it later, with the warning
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             if (!kinds[k].accepts(type)) continue;
-            std::filesystem::path file;
-            for (const std::string& extension : kinds[k].extensions) {
-                std::filesystem::path candidate = root_ / (path + extension);
-                std::error_code ec;
-                if (std::filesystem::is_regular_file(candidate, ec) && IsInside(candidate, canonicalRoot_)) {
-                    file = candidate;
-                    break;
-                }
-            }
+            bool outside = false;
+            const std::filesystem::path file = FindFile(path, kinds[k].extensions, outside);
+            if (outside) break;  // likewise
             if (file.empty()) continue;
             PreloadedAssets::Entry entry;
             entry.path = path;

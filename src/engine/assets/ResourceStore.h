@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -95,6 +94,12 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& k) const { return std::hash<std::string>()(k.path) ^ (k.kind * 0x9E3779B97F4A7C15ull); }
     };
+    // The first existing file for `path` with one of the extensions, without any check of the
+    // path itself; `outside` when that file leads out of the content folder. Any thread.
+    std::filesystem::path FindFile(std::string_view path, const std::vector<std::string>& extensions,
+                                   bool& outside) const;
+    // Whether the path is safe, with the warning when it is not.
+    bool CheckPath(std::string_view path) const;
     // The kinds that answer for `type` whose file exists for `path`: first match wins.
     bool Find(std::string_view path, std::type_index type, std::size_t& kind, std::filesystem::path& file) const;
     Asset* Finish(const std::string& path, std::size_t kind, const AssetPayload& payload, const std::string& error);
@@ -104,7 +109,6 @@ private:
     std::unordered_map<Key, std::unique_ptr<Asset>, KeyHash> cache_;
     std::unordered_map<std::string, std::unique_ptr<Asset>> added_;
     std::vector<Key> loading_;  // assets being made now: an asset naming itself must not recurse
-    mutable std::mutex mutex_;  // Resolve and Preload run on worker threads
 };
 
 // The running engine's resource store, installed as a module.

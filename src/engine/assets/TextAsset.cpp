@@ -1,8 +1,7 @@
 #include "engine/assets/TextAsset.h"
 
-#include <fstream>
-#include <sstream>
 
+#include "engine/assets/FileBytes.h"
 #include "engine/assets/ResourceStore.h"
 
 namespace engine {
@@ -16,19 +15,9 @@ const std::size_t kTextKind = ResourceStore::RegisterKind(AssetKind{
     {".csv", ".txt"},
     [](std::type_index type) { return type == typeid(TextAsset) || type == typeid(Asset); },
     [](const std::filesystem::path& file, std::string& error) -> AssetPayload {
-        std::error_code ec;
-        if (std::filesystem::file_size(file, ec) > kMaxTextBytes) {
-            error = "the file is larger than 256 MiB";
-            return nullptr;
-        }
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            error = "the file cannot be opened";
-            return nullptr;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        return std::make_shared<std::string>(text.str());
+        auto text = std::make_shared<std::string>();
+        if (!ReadFileBytes(file, kMaxTextBytes, *text, error)) return nullptr;
+        return text;
     },
     [](const AssetPayload& payload, std::string&) -> std::unique_ptr<Asset> {
         return std::make_unique<TextAsset>(*std::static_pointer_cast<std::string>(payload));

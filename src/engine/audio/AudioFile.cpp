@@ -1,4 +1,5 @@
 #include "engine/audio/AudioFile.h"
+#include "engine/assets/FileBytes.h"
 
 #include <sndfile.h>
 
@@ -215,26 +216,8 @@ bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std
 }
 
 bool DecodeAudioFile(const std::filesystem::path& file, DecodedAudio& out, std::string& error) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = "the file cannot be opened";
-        return false;
-    }
-    if (size > kMaxFileBytes) {
-        error = "the file is larger than 512 MiB";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "the file cannot be opened";
-        return false;
-    }
-    std::vector<char> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
-        error = "the file cannot be read";
-        return false;
-    }
+    std::vector<char> bytes;
+    if (!ReadFileBytes(file, kMaxFileBytes, bytes, error)) return false;
     return DecodeAudioBytes(bytes.data(), bytes.size(), out, error);
 }
 

@@ -160,9 +160,8 @@ SceneObject* FindReferenced(const std::string& id, ReadContext& ctx) {
 
 }  // namespace
 
-Object* ReadObjectReference(const Json& value, ReadContext& ctx, const TypeInfo* wantedType, bool wantsSceneObject,
-                            bool (*fits)(Object*), std::string_view wantedName) {
-    (void)wantedType;
+Object* ReadObjectReference(const Json& value, ReadContext& ctx, bool wantsSceneObject, bool (*fits)(Object*),
+                            std::string_view wantedName) {
     ParsedReference ref;
     if (!ParseReference(value, ref, ctx)) return nullptr;
     SceneObject* object = FindReferenced(ref.id, ctx);

@@ -31,8 +31,8 @@ std::string DescribeJson(const Json& value);
 
 // Reads "#id" or "#id/Type" and finds that object or component; `wanted` says what
 // the field holds. Returns null after recording an error.
-Object* ReadObjectReference(const Json& value, ReadContext& context, const TypeInfo* wantedType,
-                            bool wantsSceneObject, bool (*fits)(Object*), std::string_view wantedName);
+Object* ReadObjectReference(const Json& value, ReadContext& context, bool wantsSceneObject, bool (*fits)(Object*),
+                            std::string_view wantedName);
 // Reads the calls of an event hook; `argumentType` is the hook's own argument (void for none).
 bool ReadHookCalls(const Json& value, EventHookBase& hook, std::type_index argumentType, ReadContext& context);
 void CopyHookCalls(EventHookBase& target, const EventHookBase& source, CloneContext& context);
@@ -268,7 +268,7 @@ struct FieldTraits<Ref<T>> {
             return true;
         } else {
             Object* object = ReadObjectReference(
-                j, ctx, TypeOfOrNull<T>(), std::is_same_v<T, SceneObject>,
+                j, ctx, std::is_same_v<T, SceneObject>,
                 [](Object* o) { return dynamic_cast<T*>(o) != nullptr; }, Name());
             if (object == nullptr) return false;
             out = dynamic_cast<T*>(object);

@@ -1,5 +1,7 @@
 #include "engine/render/Texture.h"
 
+#include "engine/assets/FileBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -233,19 +235,8 @@ const std::size_t kTextureKind = ResourceStore::RegisterKind(AssetKind{
 
 AssetPayload DecodeImageFile(const std::filesystem::path& file, std::string& error) {
     constexpr std::uintmax_t kMaxBytes = 256u * 1024u * 1024u;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxBytes) {
-        error = ec ? "the file cannot be read" : "the file is larger than 256 MiB";
-        return nullptr;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "the file cannot be opened";
-        return nullptr;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFileBytes(file, kMaxBytes, bytes, error)) return nullptr;
     auto image = std::make_shared<DecodedImage>();
     if (!Texture2D::Decode(bytes, image->width, image->height, image->pixels, error)) return nullptr;
     return image;

@@ -79,7 +79,7 @@ public:
                 Enter at(path, Key("components"));
                 return Fail(*file, path, "a template instance takes \"overrides\", not \"components\"");
             }
-            object = Instance(node, keys, scene, parent, scope, file, path, depth);
+            object = Instance(keys, scene, parent, scope, file, path, depth);
         } else {
             if (keys.overrides != nullptr) {
                 Enter at(path, Key("overrides"));
@@ -317,9 +317,8 @@ private:
         return true;
     }
 
-    SceneObject* Instance(const Json& node, const NodeKeys& keys, Scene& scene, Transform* parent, IdMap* outerScope,
+    SceneObject* Instance(const NodeKeys& keys, Scene& scene, Transform* parent, IdMap* outerScope,
                           const std::string* file, Path& path, int depth) {
-        (void)node;
         SceneObject* root = nullptr;
         {
             Enter at(path, Key("template"));

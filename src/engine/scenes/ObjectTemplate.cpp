@@ -1,8 +1,7 @@
 #include "engine/scenes/ObjectTemplate.h"
 
-#include <fstream>
-#include <sstream>
 
+#include "engine/assets/FileBytes.h"
 #include "engine/assets/ResourceStore.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -25,25 +24,13 @@ struct ParsedJson {
 
 bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error) {
     const std::string name = file.filename().string();
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = name + ": the file cannot be read";
+    std::string text;
+    if (!ReadFileBytes(file, kMaxJsonBytes, text, error)) {
+        error = name + ": " + error;
         return false;
     }
-    if (size > kMaxJsonBytes) {
-        error = name + ": the file is larger than 64 MiB";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = name + ": the file cannot be opened";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
     try {
-        document = Json::parse(text.str());
+        document = Json::parse(text);
     } catch (const Json::exception& e) {
         error = name + ": /: JSON syntax error: " + e.what();
         return false;

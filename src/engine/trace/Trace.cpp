@@ -30,6 +30,7 @@ void TraceModule::Record(std::string_view event, Json fields) {
         line["event"] = e.event;
         for (const auto& [key, value] : e.fields.items()) line[key] = value;
         file_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        unflushed_ = true;
     }
     events_.push_back(std::move(e));
 }
@@ -42,7 +43,9 @@ void TraceModule::Write(const LogEntry& entry) {
 
 void TraceModule::OnFrameEnd() {
     // A crash after this frame still leaves everything up to it in the file.
-    if (file_.is_open()) file_.flush();
+    if (!unflushed_) return;
+    file_.flush();
+    unflushed_ = false;
 }
 
 TraceModule* Trace::Current() {

@@ -41,6 +41,7 @@ private:
     std::vector<TraceEvent> events_;
     std::ofstream file_;
     bool wantsFile_ = false;
+    bool unflushed_ = false;  // lines written since the last flush
 };
 
 class Trace {

@@ -1,4 +1,5 @@
 #include "engine/ui/Font.h"
+#include "engine/assets/FileBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -40,25 +41,7 @@ int Round26Dot6(FT_Pos value) {
 }
 
 bool ReadFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes, std::string& error) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = "the file cannot be read";
-        return false;
-    }
-    if (size > kMaxFontBytes) {
-        error = "the file is larger than 64 MiB";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "the file cannot be opened";
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) error = "the file cannot be read to its end";
-    return static_cast<bool>(in);
+    return ReadFileBytes(file, kMaxFontBytes, bytes, error);
 }
 
 int StyleIndex(FontStyle style) {

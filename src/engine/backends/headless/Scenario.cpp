@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "engine/assets/FileBytes.h"
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/core/World.h"
 #include "engine/input/InputModule.h"
@@ -513,16 +512,16 @@ bool ParseScenario(const Json& document, const std::string& file, Scenario& scen
 }
 
 bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": the scenario file cannot be opened";
+    // Scenario files are small; anything larger is refused rather than parsed.
+    constexpr std::uintmax_t kMaxScenarioBytes = 64u * 1024u * 1024u;
+    std::string text;
+    if (!ReadFileBytes(path, kMaxScenarioBytes, text, error)) {
+        error = path + ": " + (error == "the file cannot be opened" ? "the scenario file cannot be opened" : error);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     Json document;
     try {
-        document = Json::parse(text.str());
+        document = Json::parse(text);
     } catch (const Json::exception& e) {
         error = path + ": /: JSON syntax error: " + e.what();
         return false;

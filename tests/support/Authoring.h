@@ -1,0 +1,38 @@
+#pragma once
+// Sets authored fields of a component the way a scene file does, for tests that build
+// objects in code.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
+#include "engine/reflection/ReadContext.h"
+#include "engine/reflection/TypeInfo.h"
+
+namespace testsupport {
+
+// Reads every key of `fields` into the component's field of that name; "#id" references go
+// through `findObject` (by default: any id names the component's own object). False with
+// `error` on the first mistake.
+inline bool SetFields(engine::Component& component, const engine::Json& fields, std::string& error,
+                      std::function<engine::SceneObject*(std::string_view)> findObject = nullptr) {
+    engine::ReadContext context;
+    engine::SceneObject* self = &component.GetSceneObject();
+    context.findObject = findObject ? std::move(findObject) : [self](std::string_view) { return self; };
+    for (const auto& [key, value] : fields.items()) {
+        const engine::FieldInfo* field = component.Type()->FindField(key);
+        if (field == nullptr) {
+            error = "no field " + key;
+            return false;
+        }
+        if (!field->read(static_cast<engine::Object*>(&component), value, context)) {
+            error = context.Error();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace testsupport
