@@ -46,6 +46,11 @@ int Microphone::GetPosition(std::string_view device) {
     return module != nullptr ? module->GetPosition(device) : 0;
 }
 
+AudioClip* Microphone::GetClip(std::string_view device) {
+    MicrophoneModule* module = MicrophoneModule::Current();
+    return module != nullptr ? module->GetClip(device) : nullptr;
+}
+
 // --- MicrophoneModule ---------------------------------------------------------------
 
 MicrophoneModule::MicrophoneModule(std::filesystem::path baseFolder) : baseFolder_(std::move(baseFolder)) {}
@@ -227,6 +232,11 @@ int MicrophoneModule::GetPosition(std::string_view name) const {
     if (device == nullptr || !device->recording.active) return 0;
     const Recording& recording = device->recording;
     return static_cast<int>(recording.loop ? recording.written % recording.length : recording.written);
+}
+
+AudioClip* MicrophoneModule::GetClip(std::string_view name) const {
+    const Device* device = Find(name);
+    return device != nullptr && device->recording.active ? device->recording.clip.get() : nullptr;
 }
 
 void MicrophoneModule::OnInput() {

@@ -49,6 +49,9 @@ public:
     static bool IsRecording(std::string_view device);
     // The sample of its clip the device writes next; 0 when it is not recording.
     static int GetPosition(std::string_view device);
+    // The clip the device (empty: the first one) records into; null when it is not recording.
+    // Lets a second listener of a device follow the recording someone else started.
+    static AudioClip* GetClip(std::string_view device);
 };
 
 class MicrophoneModule final : public EngineModule {
@@ -76,6 +79,7 @@ public:
     void End(std::string_view device);
     bool IsRecording(std::string_view device) const;
     int GetPosition(std::string_view device) const;
+    AudioClip* GetClip(std::string_view device) const;
 
     void OnInput() override;
 

@@ -89,6 +89,8 @@ TEST_F(MicrophoneTest, TheWritePositionFollowsTheClockAndWraps) {
     EXPECT_TRUE(Microphone::IsRecording("Mic"));
     EXPECT_FALSE(Microphone::IsRecording("Other"));
     EXPECT_EQ(Microphone::GetPosition(""), 0);
+    EXPECT_EQ(Microphone::GetClip("Mic"), clip);
+    EXPECT_EQ(Microphone::GetClip("Other"), nullptr);
 
     struct Case {
         int frame;  // the engine frame after which the position is read
@@ -105,6 +107,7 @@ TEST_F(MicrophoneTest, TheWritePositionFollowsTheClockAndWraps) {
     Microphone::End("Mic");
     EXPECT_FALSE(Microphone::IsRecording("Mic"));
     EXPECT_EQ(Microphone::GetPosition("Mic"), 0);
+    EXPECT_EQ(Microphone::GetClip("Mic"), nullptr);
 }
 
 TEST_F(MicrophoneTest, ARecordingThatDoesNotLoopEndsWhenItsClipIsFull) {

@@ -1,0 +1,60 @@
+#include "clap/ClapEventsManager.h"
+
+#include "clap/MicrophoneTrigger.h"
+#include "engine/reflection/Registration.h"
+#include "engine/settings/Settings.h"
+#include "engine/time/Time.h"
+#include "story/Storyteller.h"
+
+namespace Corvane::Brambleton {
+
+void ClapEventsManager::SubscribeClapEvent() {
+    if (MicrophoneTrigger* trigger = microphone.Get()) {
+        trigger->OnClapCount += engine::Bind<int>(this, &ClapEventsManager::OnClapRegistered);
+    }
+    const int target = clapCountToCompleteScene;
+    StartRoutine(DoAfterDelay([this, target] { OnClapRegistered(target); }, timerBeforeCallback));
+}
+
+void ClapEventsManager::OnClapRegistered(int clapCount) {
+    if (clapCount < clapCountToCompleteScene) return;
+    engine::Settings::SetInt(isFirstTimeClapScenePrefKey, 1);
+    if (Storyteller* story = storyteller.Get()) story->EnableNavigationButtons(0);
+    callbackOnClapCountAchieved.Invoke();
+    if (MicrophoneTrigger* trigger = microphone.Get()) {
+        trigger->OnClapCount -= engine::Bind<int>(this, &ClapEventsManager::OnClapRegistered);
+    }
+}
+
+engine::Routine ClapEventsManager::DoAfterDelay(engine::Callback<> action, float delay) {
+    float timer = 0;
+    while (timer < delay) {
+        co_await engine::EndOfFrame();
+        timer += engine::Time::DeltaTime();
+    }
+    action();
+}
+
+void ClapEventsManager::FirstTimeClapSceneCallback(float timer) {
+    if (engine::Settings::GetInt(isFirstTimeClapScenePrefKey, 0) != 0) {
+        if (Storyteller* story = storyteller.Get()) story->EnableNavigationButtons(timer);
+        return;
+    }
+    firstTimeClapSceneAction.Invoke();
+}
+
+REGISTER_COMPONENT(ClapEventsManager, "Corvane.Brambleton.ClapEventsManager") {
+    type.Field("microphone", &ClapEventsManager::microphone)
+        .Field("storyteller", &ClapEventsManager::storyteller)
+        .Field("clapCountToCompleteScene", &ClapEventsManager::clapCountToCompleteScene)
+        .Field("timerBeforeCallback", &ClapEventsManager::timerBeforeCallback)
+        .Field("callbackOnClapCountAchieved", &ClapEventsManager::callbackOnClapCountAchieved)
+        .Field("firstTimeClapSceneAction", &ClapEventsManager::firstTimeClapSceneAction)
+        .Operation("SubscribeClapEvent", &ClapEventsManager::SubscribeClapEvent)
+        .Operation("FirstTimeClapSceneCallback",
+                   static_cast<void (ClapEventsManager::*)()>(&ClapEventsManager::FirstTimeClapSceneCallback))
+        .Operation("FirstTimeClapSceneCallback",
+                   static_cast<void (ClapEventsManager::*)(float)>(&ClapEventsManager::FirstTimeClapSceneCallback));
+}
+
+}  // namespace Corvane::Brambleton
