@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/reflection/MemberPath.h"
+
 namespace engine {
 
 std::string DescribeJson(const Json& value) {
@@ -179,7 +181,7 @@ Object* ReadObjectReference(const Json& value, ReadContext& ctx, bool wantsScene
         ctx.Fail("unknown type \"" + ref.typeName + "\"");
         return nullptr;
     }
-    Object* candidate = type->Kind() == TypeKind::Object ? static_cast<Object*>(object) : object->GetComponent(*type);
+    Object* candidate = MemberOwner(*object, *type);
     if (candidate == nullptr) {
         ctx.Fail("\"#" + ref.id + "\" has no component of type " + ref.typeName);
         return nullptr;
@@ -205,19 +207,17 @@ bool ReadHookCall(const Json& item, EventHookBase& hook, std::type_index argumen
     }
     ReadContext::Scope callScope(ctx, "call");
     const std::string text = item["call"].get<std::string>();
-    const auto slash = text.find('/');
-    const auto dot = text.rfind('.');
-    if (text.empty() || text[0] != '#' || slash == std::string::npos || dot == std::string::npos || dot < slash) {
-        return ctx.Fail("a hook call is written \"#id/Type.Operation\", got \"" + text + "\"");
-    }
-    const std::string id = text.substr(1, slash - 1);
-    const std::string typeName = text.substr(slash + 1, dot - slash - 1);
-    const std::string operationName = text.substr(dot + 1);
+    const std::optional<MemberPath> path =
+        text.size() > 1 && text[0] == '#' ? ParseMemberPath(std::string_view(text).substr(1), true) : std::nullopt;
+    if (!path) return ctx.Fail("a hook call is written \"#id/Type.Operation\", got \"" + text + "\"");
+    const std::string& id = path->object;
+    const std::string& typeName = path->type;
+    const std::string& operationName = path->member;
     SceneObject* object = FindReferenced(id, ctx);
     if (object == nullptr) return false;
     const TypeInfo* type = TypeRegistry::Find(typeName);
     if (type == nullptr) return ctx.Fail("unknown type \"" + typeName + "\"");
-    Object* target = type->Kind() == TypeKind::Object ? static_cast<Object*>(object) : object->GetComponent(*type);
+    Object* target = MemberOwner(*object, *type);
     if (target == nullptr) return ctx.Fail("\"#" + id + "\" has no component of type " + typeName);
     const bool hasArgument = item.contains("arg");
     // Overloads: the call's own "arg" picks the one taking an argument; without it, the one taking

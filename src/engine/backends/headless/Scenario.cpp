@@ -10,6 +10,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/input/KeyCode.h"
 #include "engine/reflection/FieldTraits.h"
+#include "engine/reflection/MemberPath.h"
 #include "engine/reflection/TypeRegistry.h"
 #include "engine/scenes/SceneManager.h"
 #include "engine/settings/SettingsStore.h"
@@ -118,14 +119,13 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
                    (object == nullptr ? "absent" : actual ? "active" : "inactive"));
     } else if (e.contains("field")) {
         const std::string fieldPath = e["field"].get<std::string>();
-        const auto slash = fieldPath.find('/');
-        const auto dot = fieldPath.rfind('.');
-        const std::string who = fieldPath.substr(0, slash);
-        const std::string typeName = fieldPath.substr(slash + 1, dot - slash - 1);
-        const std::string fieldName = fieldPath.substr(dot + 1);
+        const MemberPath path = ParseMemberPath(fieldPath, true).value();  // the shape check passed it
+        const std::string& who = path.object;
+        const std::string& typeName = path.type;
+        const std::string& fieldName = path.member;
         SceneObject* object = ScenarioRun::FindObject(who);
         const TypeInfo* type = TypeRegistry::Find(typeName);
-        Component* component = object != nullptr && type != nullptr ? object->GetComponent(*type) : nullptr;
+        Object* component = object != nullptr && type != nullptr ? MemberOwner(*object, *type) : nullptr;
         const FieldInfo* field = type != nullptr ? type->FindField(fieldName) : nullptr;
         if (component == nullptr || field == nullptr) {
             Expect(false, run, step,
@@ -136,7 +136,7 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
                                                : typeName + " has no field '" + fieldName + "'"));
             return;
         }
-        const Json actual = field->write(static_cast<Object*>(component));
+        const Json actual = field->write(component);
         Expect(JsonMatches(actual, e["equals"]), run, step,
                "expected " + fieldPath + " to be " + e["equals"].dump() + ", it is " + actual.dump());
     }
@@ -162,9 +162,7 @@ bool CheckExpectationShape(const Json& value, ReadContext& ctx) {
         if (!value[k].is_string()) return ctx.Fail("\"" + k + "\" takes a string");
         if (k == "field") {
             const std::string fieldPath = value[k].get<std::string>();
-            const auto slash = fieldPath.find('/');
-            const auto dot = fieldPath.rfind('.');
-            if (slash == std::string::npos || dot == std::string::npos || dot < slash) {
+            if (!ParseMemberPath(fieldPath, true)) {
                 return ctx.Fail("a field is named \"object/Type.field\", got \"" + fieldPath + "\"");
             }
         }
@@ -295,12 +293,12 @@ bool CheckCall(const Json& value, ReadContext& ctx) {
         }
     }
     const std::string call = value["call"].get<std::string>();
-    const auto dot = call.rfind('.');
+    const std::optional<MemberPath> path = ParseMemberPath(call, false);
     ReadContext::Scope scope(ctx, "call");
-    if (dot == std::string::npos) return ctx.Fail("a call names \"Type.Operation\", got \"" + call + "\"");
-    const TypeInfo* type = TypeRegistry::Find(call.substr(0, dot));
-    if (type == nullptr) return ctx.Fail("unknown type \"" + call.substr(0, dot) + "\"");
-    if (type->FindOperation(call.substr(dot + 1), value.contains("arg")) == nullptr) {
+    if (!path) return ctx.Fail("a call names \"Type.Operation\", got \"" + call + "\"");
+    const TypeInfo* type = TypeRegistry::Find(path->type);
+    if (type == nullptr) return ctx.Fail("unknown type \"" + path->type + "\"");
+    if (type->FindOperation(path->member, value.contains("arg")) == nullptr) {
         return ctx.Fail("\"" + call + "\" has no operation of that name " +
                         (value.contains("arg") ? "taking an argument" : "without argument"));
     }
@@ -310,14 +308,12 @@ bool CheckCall(const Json& value, ReadContext& ctx) {
 void PerformCall(ScenarioRun& run, const ScenarioStep& step) {
     const std::string who = step.value["object"].get<std::string>();
     const std::string call = step.value["call"].get<std::string>();
-    const auto dot = call.rfind('.');
-    const TypeInfo* type = TypeRegistry::Find(call.substr(0, dot));
+    const MemberPath path = ParseMemberPath(call, false).value();  // the shape check passed it
+    const TypeInfo* type = TypeRegistry::Find(path.type);
     const bool hasArgument = step.value.contains("arg");
-    const OperationInfo* operation = type->FindOperation(call.substr(dot + 1), hasArgument);
+    const OperationInfo* operation = type->FindOperation(path.member, hasArgument);
     SceneObject* object = ScenarioRun::FindObject(who);
-    Object* target = object == nullptr ? nullptr
-                     : type->Kind() == TypeKind::Object ? static_cast<Object*>(object)
-                                                        : object->GetComponent(*type);
+    Object* target = object == nullptr ? nullptr : MemberOwner(*object, *type);
     if (target == nullptr) {
         run.Fail(step, object == nullptr ? "there is no object '" + who + "' to call"
                                          : "'" + who + "' has no " + type->Name());
