@@ -5,6 +5,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Microphone.h"
 #include "engine/reflection/Registration.h"
+#include "engine/time/Time.h"
 
 void MicrophoneTrigger::ChooseDevice() {
     if (currentDevice) return;
@@ -18,13 +19,18 @@ bool MicrophoneTrigger::IsRecording() const {
 
 void MicrophoneTrigger::Rec() {
     ChooseDevice();
-    if (IsRecording()) return;
+    if (IsRecording()) {
+        // Recording for another listener: hear it from now on.
+        if (_recording.Get() != engine::Microphone::GetClip(DeviceName())) scannedUntil_ = engine::Time::RealTimeExact();
+        return;
+    }
     // Without a device there is nothing to start; the engine would only warn.
     if (currentDevice) {
         const int frequency = std::max(_sampleFrequency, kMinSampleFrequency);
         _recording = engine::Microphone::Start(DeviceName(), true, 1, frequency);
     }
     _readHead = 0;
+    scannedUntil_ = engine::Time::RealTimeExact();
     StateChanged(true);
 }
 
@@ -45,11 +51,14 @@ void MicrophoneTrigger::Update() {
     engine::AudioClip* device = engine::Microphone::GetClip(DeviceName());
     if (device == nullptr) return;
     const int position = engine::Microphone::GetPosition(DeviceName());
+    const double now = engine::Time::RealTimeExact();
     if (_recording.Get() != device) {
+        // Scan what it recorded since this trigger last scanned (or started), and nothing older.
+        const double unheard = std::max(0.0, now - scannedUntil_) * device->Frequency();
         _recording = device;
-        _readHead = position;
-        return;
+        _readHead = unheard >= position ? 0 : position - static_cast<int>(unheard);
     }
+    scannedUntil_ = now;
     const int n = device->Samples();
     _readHead %= n;
     const int count = (position + n - _readHead) % n;

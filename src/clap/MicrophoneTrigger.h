@@ -7,7 +7,7 @@
 //
 // Recording starts with Rec and stops with Stop (authored hooks call both); destroying
 // the component stops it too. When another listener restarts the same device, the
-// trigger follows the device's new buffer from its current position.
+// trigger follows the device's new buffer, scanning what it recorded since the last scan.
 
 #include <optional>
 #include <string>
@@ -66,4 +66,5 @@ private:
     int _readHead = 0;
     int clapCount = 0;
     std::optional<std::string> currentDevice;
+    double scannedUntil_ = 0;  // real time of the last scan (or of Rec)
 };

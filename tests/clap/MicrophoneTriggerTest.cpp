@@ -115,19 +115,23 @@ TEST_F(MicrophoneTriggerTest, RecWhileRecordingDoesNothingAndStopWhileIdleStillR
     EXPECT_EQ(states, (std::vector<bool>{false, true}));
 }
 
-TEST_F(MicrophoneTriggerTest, FollowsARecordingAnotherListenerStarted) {
-    Hear({{10, 0.9f}, {1500, 0.9f}, {kRate + 3000, 0.9f}});
+TEST_F(MicrophoneTriggerTest, FollowsARecordingAnotherListenerStartedWithoutLosingSamples) {
+    // Sample 10 sounds before Rec; 1500 (frame 5) after it; 3700 is the first sample of frame 11,
+    // the first frame of the buffer the other listener starts at the end of frame 10.
+    Hear({{10, 0.9f}, {1500, 0.9f}, {3700, 0.9f}, {kRate + 3000, 0.9f}});
     Subscribe();
     ASSERT_NE(Microphone::Start("Mic", true, 1, kRate), nullptr);
+    Step(2);
     trigger->Rec();
     EXPECT_TRUE(states.empty()) << "the device already records";
-    Step(10);
-    EXPECT_EQ(counts, std::vector<int>{1}) << "joined in the first frame; the sample in frame 5 is heard";
+    Step(8);
+    EXPECT_EQ(counts, std::vector<int>{1}) << "only what sounded since Rec is scanned";
 
-    // The other listener starts the device over into a new buffer.
     ASSERT_NE(Microphone::Start("Mic", true, 1, kRate), nullptr);
+    Step();
+    EXPECT_EQ(counts, (std::vector<int>{1, 2})) << "the new buffer is scanned from its first sample";
     Step(60);
-    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(MicrophoneTriggerTest, DestroyingItStopsTheRecording) {

@@ -279,7 +279,9 @@ bool AudioSource::Render(float* out, int frames) {
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * AudioMixer::kChannels, 0.0f);
     bool sounded = false;
     if (hasVoices && !paused_) {
-        const float gain = mute_ ? 0.0f : Clamped(volume_, 0.0f, 1.0f);
+        // A muted source still renders at its volume: its output stays there for analysis, it only
+        // stays out of the mix.
+        const float gain = Clamped(volume_, 0.0f, 1.0f);
         const float pitch = Clamped(pitch_, 0.0f, kMaxPitch);
         auto render = [&](Voice& voice, bool loop, float voiceGain, float* to, int count) {
             const AudioClip* clip = voice.clip.Get();
@@ -338,7 +340,7 @@ bool AudioSource::Render(float* out, int frames) {
     }
     Remember(out, frames);
     quietFrames_ = sounded ? 0 : quietFrames_ + frames;
-    return sounded;
+    return sounded && !mute_;
 }
 
 void AudioSource::Remember(const float* block, int frames) {

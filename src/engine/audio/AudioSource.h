@@ -51,6 +51,8 @@ public:
     void SetLoop(bool loop) { loop_ = loop; }
     bool PlayOnAwake() const { return playOnAwake_; }
     void SetPlayOnAwake(bool play) { playOnAwake_ = play; }
+    // A muted source plays on, and its output (GetOutputData, GetSpectrumData) is what it would
+    // sound like, but it stays out of the mix: nobody hears it.
     bool Mute() const { return mute_; }
     void SetMute(bool mute) { mute_ = mute; }
     float SpatialBlend() const { return spatialBlend_; }

@@ -91,6 +91,24 @@ TEST_F(AudioSourceTest, OneShotsOverlapEachAtItsVolumeScale) {
     ASSERT_EQ(trace.Events().back().fields.value("object", ""), "Bear");
 }
 
+TEST_F(AudioSourceTest, AMutedSourceStaysOutOfTheMixButKeepsItsOutput) {
+    AudioSource& source = Source("Microphone playback");
+    source.SetClip(&Constant("Half", 0.5f, 10 * kFrame));
+    source.SetVolume(0.5f);
+    source.SetMute(true);
+    source.Play();
+    Step(2);
+    EXPECT_EQ(Mixed(0, 2 * kFrame), Repeat(0.0f, 2 * kFrame)) << "nobody hears it";
+    std::vector<float> output(kFrame);
+    source.GetOutputData(output.data(), kFrame, 0);
+    EXPECT_EQ(output, Repeat(0.25f, kFrame)) << "its own output is what it would sound like";
+    EXPECT_TRUE(source.IsPlaying());
+
+    source.SetMute(false);
+    Step();
+    EXPECT_EQ(Mixed(2 * kFrame, kFrame), Repeat(0.25f, kFrame));
+}
+
 TEST_F(AudioSourceTest, ALoopingClipWrapsAndAPlainOneEnds) {
     const std::vector<float> ramp = audiotest::Ramp(1000);
     AudioSource& source = Source("Drum");
