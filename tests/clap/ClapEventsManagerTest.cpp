@@ -36,30 +36,14 @@ protected:
         SceneObject& object = SceneObject::Create("Clap");
         completed = &testsupport::AddRecorder(object, "completed");
         firstTime = &testsupport::AddRecorder(SceneObject::Create("FirstTime"), "first");
-        story = &Add<Storyteller>(object, "Corvane.Brambleton.Storyteller",
-                                  R"({ "prevNavigationButton": "#Prev", "nextNavigationButton": "#Next" })");
-        manager = &Add<ClapEventsManager>(object, "Corvane.Brambleton.ClapEventsManager", R"({
+        story = &testsupport::AddAuthored<Storyteller>(
+            object, "Corvane.Brambleton.Storyteller",
+            engine::Json::parse(R"({ "prevNavigationButton": "#Prev", "nextNavigationButton": "#Next" })"));
+        manager = &testsupport::AddAuthored<ClapEventsManager>(object, "Corvane.Brambleton.ClapEventsManager", engine::Json::parse(R"({
             "microphone": "#Mic", "storyteller": "#Clap",
             "callbackOnClapCountAchieved": [ { "call": "#Clap/Tests.Recorder.Ping" } ],
-            "firstTimeClapSceneAction": [ { "call": "#FirstTime/Tests.Recorder.Ping" } ] })");
+            "firstTimeClapSceneAction": [ { "call": "#FirstTime/Tests.Recorder.Ping" } ] })"));
         Step();
-    }
-
-    // Adds a component with authored fields, woken once they are set, as a scene file would.
-    template <class T>
-    T& Add(SceneObject& object, const char* type, const char* fields) {
-        engine::World& world = engine::World::Current();
-        T* component = nullptr;
-        {
-            engine::World::BuildScope scope(world);
-            component = static_cast<T*>(object.AddComponent(*engine::TypeRegistry::Find(type)));
-            std::string error;
-            EXPECT_TRUE(testsupport::SetFields(*component, engine::Json::parse(fields), error,
-                                               [](std::string_view id) { return SceneObject::Find(id); }))
-                << error;
-        }
-        world.FinishBuild(object);
-        return *component;
     }
 
     bool ButtonsShown() const {

@@ -36,18 +36,7 @@ protected:
             button.AddComponent<engine::MeshRenderer>();
             button.AddComponent<LookTriggeredHighlight>().isHighlightEnabled = false;
         }
-        engine::World& world = engine::World::Current();
-        Storyteller* story = nullptr;
-        {
-            engine::World::BuildScope scope(world);
-            story = static_cast<Storyteller*>(object.AddComponent(*engine::TypeRegistry::Find("Corvane.Brambleton.Storyteller")));
-            std::string error;
-            EXPECT_TRUE(testsupport::SetFields(*story, engine::Json::parse(fields), error,
-                                               [](std::string_view id) { return SceneObject::Find(id); }))
-                << error;
-        }
-        world.FinishBuild(object);
-        return *story;
+        return testsupport::AddAuthored<Storyteller>(object, "Corvane.Brambleton.Storyteller", engine::Json::parse(fields));
     }
 
     testsupport::Recorder* recorder = nullptr;

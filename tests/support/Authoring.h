@@ -2,14 +2,18 @@
 // Sets authored fields of a component the way a scene file does, for tests that build
 // objects in code.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/reflection/ReadContext.h"
 #include "engine/reflection/TypeInfo.h"
+#include "engine/reflection/TypeRegistry.h"
 
 namespace testsupport {
 
@@ -33,6 +37,26 @@ inline bool SetFields(engine::Component& component, const engine::Json& fields, 
         }
     }
     return true;
+}
+
+// Adds a component of a registered type to a live object, with authored fields read before it
+// wakes (as a scene file does); "#id" references name objects by id or name. Fails the test on
+// a mistake in `fields`.
+template <class T>
+T& AddAuthored(engine::SceneObject& object, std::string_view typeName, const engine::Json& fields) {
+    engine::World& world = engine::World::Current();
+    T* component = nullptr;
+    {
+        engine::World::BuildScope scope(world);
+        const engine::TypeInfo* type = engine::TypeRegistry::Find(typeName);
+        EXPECT_NE(type, nullptr) << typeName;
+        component = static_cast<T*>(object.AddComponent(*type));
+        std::string error;
+        EXPECT_TRUE(SetFields(*component, fields, error, [](std::string_view id) { return engine::SceneObject::Find(id); }))
+            << error;
+    }
+    world.FinishBuild(object);
+    return *component;
 }
 
 }  // namespace testsupport
