@@ -29,6 +29,10 @@ protected:
         trigger->StateChanged += [this](bool recording) { states.push_back(recording); };
         trigger->Trigger += [this] { ++triggers; };
     }
+    // The trigger reports its last stop while it is torn down: before the lists it writes to go.
+    ~MicrophoneTriggerTest() override {
+        if (SceneObject* object = SceneObject::Find("Mic")) engine::World::Current().DestroyImmediate(object);
+    }
 
     // Gives the device a file of `seconds` of silence with `values` at given sample indices.
     void Hear(const std::vector<std::pair<int, float>>& values, int seconds = 2) {
@@ -145,10 +149,10 @@ TEST_F(MicrophoneTriggerTest, DestroyingItStopsTheRecording) {
 
 TEST(MicrophoneTriggerWithoutMicrophoneTest, RecordsNothingAndWarnsOfNothing) {
     engine::LogCapture log;
+    std::vector<bool> states;  // outlives the engine: the trigger reports its stop at teardown
     engine::Engine engine;
     engine.AddModule<MicrophoneModule>();
     auto& trigger = SceneObject::Create("Mic").AddComponent<MicrophoneTrigger>();
-    std::vector<bool> states;
     trigger.StateChanged += [&](bool recording) { states.push_back(recording); };
     trigger.Rec();
     engine.RunFrames(30);
