@@ -1,13 +1,16 @@
 // Feeds arbitrary bytes to the language table: first straight to the row reader, whose
-// cells must always be valid UTF-8 whatever the bytes; then as the table file of a
-// LocalizationSystem, which must load it, pick a language and look texts up.
+// cells must always be valid UTF-8 whatever the bytes and read as the literal line-by-line
+// reading does; then as the table file of a LocalizationSystem, which must load it into the
+// same key -> texts table, pick a language and look texts up.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "localization/ByteReader.h"
 #include "localization/LocalizationSystem.h"
 #include "support/FuzzSupport.h"
+// The line-by-line reading the tests hold the reader to.
+#include "../tests/localization/ReferenceRowReader.h"
 
 namespace {
 
@@ -62,7 +67,10 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 void ReadEveryRow(std::string_view bytes) {
+    const std::vector<std::vector<std::string>> expected = testsupport::ReferenceRows(bytes);
     ByteReader reader(bytes);
+    ByteReader viewer(bytes);
+    std::vector<std::string_view> views;
     std::size_t row = 0;
     while (const std::vector<std::string>* cells = reader.ReadCSV()) {
         for (std::size_t cell = 0; cell < cells->size(); ++cell) {
@@ -71,7 +79,68 @@ void ReadEveryRow(std::string_view bytes) {
                 std::abort();
             }
         }
+        if (row >= expected.size() || *cells != expected[row]) {
+            std::fprintf(stderr, "row %zu differs from the line-by-line reading\n", row);
+            std::abort();
+        }
+        if (!viewer.ReadCells(views) ||
+            !std::equal(views.begin(), views.end(), cells->begin(), cells->end())) {
+            std::fprintf(stderr, "row %zu: ReadCells and ReadCSV differ\n", row);
+            std::abort();
+        }
         ++row;
+    }
+    if (row != expected.size() || viewer.ReadCells(views)) {
+        std::fprintf(stderr, "the reader stopped after %zu rows, the line-by-line reading after %zu\n", row,
+                     expected.size());
+        std::abort();
+    }
+}
+
+// The loaded table holds exactly the keys and texts of the line-by-line reading.
+void CheckTable(const LocalizationSystem::Table& table, std::string_view bytes) {
+    const auto expected = testsupport::ReferenceTable(bytes);
+    bool same = table.size() == expected.size();
+    for (auto it = expected.begin(); same && it != expected.end(); ++it) {
+        const auto texts = table.Find(it->first);
+        same = texts.has_value() && texts->size() == it->second.size();
+        for (std::size_t j = 0; same && j < texts->size(); ++j)
+            same = (*texts)[j] == it->second[j];
+    }
+    if (!same) {
+        std::fprintf(stderr,
+                     "the loaded table differs from the line-by-line reading (%zu keys, %zu expected)\n",
+                     table.size(), expected.size());
+        std::abort();
+    }
+}
+
+// Get's answer for `texts` worked out plainly: the language's text, else the cascading
+// language's, when not empty, else the default cascading language's, else nothing.
+std::optional<std::string> ExpectedText(const std::vector<std::string>& texts, int language, int cascading,
+                                        int fallback) {
+    const auto has = [&](int j) { return j >= 0 && static_cast<std::size_t>(j) < texts.size(); };
+    if (has(language) && !texts[static_cast<std::size_t>(language)].empty())
+        return texts[static_cast<std::size_t>(language)];
+    if (has(cascading) && !texts[static_cast<std::size_t>(cascading)].empty())
+        return texts[static_cast<std::size_t>(cascading)];
+    if (has(fallback)) return texts[static_cast<std::size_t>(fallback)];
+    return std::nullopt;
+}
+
+// Every key's lookup in the languages set now gives what its texts say.
+void CheckLookups(LocalizationSystem& system, std::string_view bytes) {
+    const int language = system.IndexOfLanguage(system.Language());
+    const int cascading = system.IndexOfLanguage(system.CascadingLanguage());
+    const int fallback = system.IndexOfLanguage(system.DefaultCascadingLanguage());
+    for (const auto& [key, texts] : testsupport::ReferenceTable(bytes)) {
+        const auto found = system.Get(key);
+        if ((found ? std::optional<std::string>(*found) : std::nullopt) !=
+            ExpectedText(texts, language, cascading, fallback)) {
+            std::fprintf(stderr, "Get gives the wrong text for a key (columns %d, %d, %d)\n", language,
+                         cascading, fallback);
+            std::abort();
+        }
     }
 }
 
@@ -96,11 +165,19 @@ void LoadAsTable(std::string_view bytes) {
     }
 
     system.LoadDictionary();
+    CheckTable(system.Dictionary(), bytes);
     const std::vector<std::string> languages = system.KnownLanguages();
+    CheckLookups(system, bytes);
+    // A few languages, each with another as the cascading one: every change picks the texts again.
+    for (std::size_t l = 0; l < languages.size() && l < 3; ++l) {
+        system.SetLanguage(languages[l]);
+        system.SetCascadingLanguage(languages[(l + 1) % languages.size()]);
+        CheckLookups(system, bytes);
+    }
     if (!languages.empty()) system.SetLanguage(languages.front());
     for (const char* key : {"HELLO", "KEY", "", "LONELY"})
         (void)system.Get(key);
-    if (!system.Dictionary().empty()) (void)system.Get(system.Dictionary().begin()->first);
+    if (!system.Dictionary().empty()) (void)system.Get((*system.Dictionary().begin()).key);
     (void)system.Format("HELLO", {"a", "b"});
 }
 

@@ -1,39 +1,14 @@
 #include "localization/ByteReader.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 namespace Corvane::Utilities {
 
 std::vector<std::string> ByteReader::mTemp;
 
 namespace {
-
-// Appends `text` with every backslash + n turned into a line feed.
-void AppendUnescaped(std::string& out, std::string_view text) {
-    if (text.find('\\') == std::string_view::npos) {
-        out.append(text);
-        return;
-    }
-    std::size_t start = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '\\' && text[i + 1] == 'n') {
-            out.append(text.substr(start, i - start));
-            out += '\n';
-            start = i + 2;
-            ++i;
-        }
-    }
-    out.append(text.substr(start));
-}
-
-// The cell text from `start` to `end`, with every pair of double quotes made one.
-std::string Unquoted(const std::string& line, std::size_t start, std::size_t end) {
-    std::string cell;
-    cell.reserve(end - start);
-    for (std::size_t i = start; i < end; ++i) {
-        cell += line[i];
-        if (line[i] == '"' && i + 1 < end && line[i + 1] == '"') ++i;
-    }
-    return cell;
-}
 
 // Length of a valid UTF-8 sequence at `i`, or 0.
 std::size_t Utf8Length(std::string_view s, std::size_t i) {
@@ -62,6 +37,72 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
     }
     if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     return n;
+}
+
+// The bytes the row scan stops at: comma, double quote, backslash, CR, LF and every byte of a
+// multi-byte sequence (which is checked, since an invalid one reads as U+FFFD).
+constexpr std::array<std::uint8_t, 256> kStops = [] {
+    std::array<std::uint8_t, 256> stops{};
+    for (const char c : {',', '"', '\\', '\r', '\n'})
+        stops[static_cast<unsigned char>(c)] = 1;
+    for (std::size_t b = 0x80; b < 256; ++b)
+        stops[b] = 1;
+    return stops;
+}();
+
+// The first position at or after `i` holding a byte the row scan stops at, or `size`. Eight
+// bytes at a time: a byte equal to c shows as a zero byte of w ^ (c in every byte), and
+// (x - 0x01..) & ~x & 0x80.. flags zero bytes exactly up to the first one (a borrow only flags
+// bytes after it), which is the one taken.
+std::size_t NextStop(const char* data, std::size_t i, std::size_t size) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        const auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, data + i, sizeof w);
+            const std::uint64_t hits = (w & kHighs) | zeroBytes(w ^ (kOnes * ',')) |
+                                       zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\')) |
+                                       zeroBytes(w ^ (kOnes * '\r')) | zeroBytes(w ^ (kOnes * '\n'));
+            if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+        }
+    }
+    while (i < size && kStops[static_cast<unsigned char>(data[i])] == 0) ++i;
+    return i;
+}
+
+// Appends the text of the bytes from `begin` to `end` as the row reads it: invalid UTF-8 becomes
+// U+FFFD, backslash + n and each line break a line feed and, in a quoted cell, a doubled quote one
+// quote.
+void AppendRewritten(std::string& out, std::string_view bytes, std::size_t begin, std::size_t end,
+                     bool quoted) {
+    std::size_t k = begin;
+    while (k < end) {
+        const char c = bytes[k];
+        if (c == '\\' && k + 1 < end && bytes[k + 1] == 'n') {
+            out += '\n';
+            k += 2;
+        } else if (c == '\r' || c == '\n') {
+            out += '\n';
+            ++k;
+        } else if (c == '"' && quoted && k + 1 < end && bytes[k + 1] == '"') {
+            out += '"';
+            k += 2;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            const std::size_t length = Utf8Length(bytes, k);
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+                ++k;
+            } else {
+                out.append(bytes.substr(k, length));
+                k += length;
+            }
+        } else {
+            out += c;
+            ++k;
+        }
+    }
 }
 
 }  // namespace
@@ -113,62 +154,118 @@ bool ByteReader::ReadLine(bool skipEmptyLines, std::string& line) {
 
 std::vector<std::string>* ByteReader::ReadCSV() {
     mTemp.clear();
-    std::string line;
-    std::string piece;
+    if (!ReadCells(mCells)) return nullptr;
+    mTemp.assign(mCells.begin(), mCells.end());
+    return &mTemp;
+}
+
+void ByteReader::AddRewrittenCell(std::vector<std::string_view>& cells, std::size_t begin, std::size_t end,
+                                  bool quoted) {
+    const std::size_t start = mRewritten.size();
+    AppendRewritten(mRewritten, mBuffer, begin, end, quoted);
+    mPatches.push_back({cells.size(), start, mRewritten.size() - start});
+    cells.emplace_back();
+}
+
+// The row is cut straight from the bytes, in one pass. It reads exactly as if each physical line
+// were decoded, had its backslash + n turned into line feeds and were then scanned for commas and
+// quotes (a quoted cell going on over the next lines joined with a line feed each): every byte
+// that decides a cell's bounds is ASCII, and decoding, unescaping and joining never move one ASCII
+// byte past another, never merge two of them and never make a non-empty stretch empty. So the
+// scan runs over the raw bytes and only the few cells that read differently are rewritten.
+bool ByteReader::ReadCells(std::vector<std::string_view>& cells) {
+    cells.clear();
+    if (!canRead()) return false;
+    const char* const data = mBuffer.data();
+    const std::size_t size = mBuffer.size();
+    std::size_t i = mOffset;
+    while (i < size && static_cast<unsigned char>(data[i]) < 32) ++i;  // blank lines, control bytes
+    if (i >= size) {
+        mOffset = size;
+        return false;
+    }
+    mRewritten.clear();
+    mPatches.clear();
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t wordStart = i;
+    std::size_t lastRewrite = kNone;  // the last position seen that reads differently from its byte
     bool insideQuotes = false;
-    std::size_t wordStart = 0;
-    while (canRead()) {
-        if (insideQuotes) {
-            if (!ReadLine(false, piece)) return nullptr;
-            line += '\n';
-            AppendUnescaped(line, piece);
+    bool closedAtLineEnd = false;
+    // A cell from `begin` to `end`. One that holds a position to rewrite is built in mRewritten,
+    // and its view is set once the row is done (mRewritten may move while it grows).
+    const auto addCell = [&](std::size_t begin, std::size_t end, bool quoted) {
+        if (lastRewrite == kNone || lastRewrite < begin) {
+            cells.emplace_back(data + begin, end - begin);
         } else {
-            if (!ReadLine(true, piece)) return nullptr;
-            if (piece.find('\\') == std::string::npos) {
-                line.swap(piece);  // nothing to unescape: take the line as read
-            } else {
-                line.clear();
-                AppendUnescaped(line, piece);
-            }
-            wordStart = 0;
+            AddRewrittenCell(cells, begin, end, quoted);
         }
-        const std::size_t length = line.size();
-        for (std::size_t i = wordStart; i < length; ++i) {
-            const char ch = line[i];
+    };
+    for (;;) {
+        // One physical line, from i to its CR, LF or the end of the data.
+        for (;; ++i) {
+            i = NextStop(data, i, size);
+            if (i >= size) break;
+            const char ch = data[i];
             if (ch == ',') {
                 if (!insideQuotes) {
-                    mTemp.push_back(line.substr(wordStart, i - wordStart));
+                    addCell(wordStart, i, false);
                     wordStart = i + 1;
                 }
             } else if (ch == '"') {
-                if (insideQuotes) {
-                    if (i + 1 >= length) {
-                        mTemp.push_back(Unquoted(line, wordStart, i));
-                        return &mTemp;
-                    }
-                    if (line[i + 1] != '"') {
-                        mTemp.push_back(Unquoted(line, wordStart, i));
-                        insideQuotes = false;
-                        if (line[i + 1] == ',') {
-                            ++i;
-                            wordStart = i + 1;
-                        }
-                    } else {
-                        ++i;
-                    }
-                } else {
-                    wordStart = i + 1;
+                const std::size_t next = i + 1;
+                if (!insideQuotes) {
+                    wordStart = next;  // text between the cell start and the quote is dropped
                     insideQuotes = true;
+                } else if (next >= size || data[next] == '\r' || data[next] == '\n') {
+                    addCell(wordStart, i, true);  // a closing quote ends the row with its line
+                    closedAtLineEnd = true;
+                    break;
+                } else if (data[next] == '"') {
+                    lastRewrite = i;  // a doubled quote: one quote, still inside
+                    i = next;
+                } else {
+                    addCell(wordStart, i, true);
+                    insideQuotes = false;
+                    // After the closing quote a comma starts the next cell; anything else leaves
+                    // the cell start where it was, so the next cell takes in the quoted text again.
+                    if (data[next] == ',') {
+                        i = next;
+                        wordStart = next + 1;
+                    }
+                }
+            } else if (ch == '\\') {
+                if (i + 1 < size && data[i + 1] == 'n') lastRewrite = i;
+            } else if (ch == '\r' || ch == '\n') {
+                break;
+            } else {  // a byte of a multi-byte sequence
+                const std::size_t length = Utf8Length(mBuffer, i);
+                if (length == 0) {
+                    lastRewrite = i;
+                } else {
+                    i += length - 1;
                 }
             }
         }
-        if (wordStart < length) {
-            if (insideQuotes) continue;
-            mTemp.push_back(line.substr(wordStart, length - wordStart));
+        const std::size_t lineEnd = closedAtLineEnd ? i + 1 : i;
+        mOffset = lineEnd + 1;
+        if (!closedAtLineEnd && wordStart < lineEnd) {
+            if (insideQuotes) {
+                // The quoted cell goes on over the next physical line, which is not skipped over.
+                if (!canRead()) {
+                    cells.clear();
+                    return false;
+                }
+                lastRewrite = lineEnd;  // the line break reads as a line feed
+                i = lineEnd + 1;
+                continue;
+            }
+            addCell(wordStart, lineEnd, false);
         }
-        return &mTemp;
+        break;
     }
-    return nullptr;
+    for (const Patch& patch : mPatches)
+        cells[patch.cell] = std::string_view(mRewritten.data() + patch.start, patch.length);
+    return true;
 }
 
 }  // namespace Corvane::Utilities

@@ -5,7 +5,8 @@
 // comma has no empty last cell; backslash + n stands for a line break anywhere; a
 // quoted cell may hold commas, doubled quotes (one quote) and line breaks (the
 // physical lines are joined with one line feed each, so CR LF gives two); blank
-// lines and control bytes at the start of a row are skipped between rows.
+// lines and control bytes at the start of a row are skipped between rows. Bytes that
+// are not valid UTF-8 read as U+FFFD, one per byte.
 
 #include <cstdint>
 #include <string>
@@ -31,9 +32,28 @@ public:
     // what you keep); null at the end of the data, also inside an unfinished quoted cell.
     std::vector<std::string>* ReadCSV();
 
+    // The same row as ReadCSV, without copying: most cells are views of the bytes themselves,
+    // which last as long as the bytes; a cell that reads differently from its bytes (a line
+    // break, backslash + n, a doubled quote inside quotes, invalid UTF-8) is a view of text this
+    // reader keeps, until its next ReadCells or ReadCSV. False where ReadCSV gives null.
+    bool ReadCells(std::vector<std::string_view>& cells);
+
 private:
+    // A cell whose text is rewritten: its place in the row and in mRewritten.
+    struct Patch {
+        std::size_t cell;
+        std::size_t start;
+        std::size_t length;
+    };
+
+    void AddRewrittenCell(std::vector<std::string_view>& cells, std::size_t begin, std::size_t end,
+                          bool quoted);
+
     std::string_view mBuffer;
     std::size_t mOffset = 0;
+    std::vector<std::string_view> mCells;
+    std::vector<Patch> mPatches;
+    std::string mRewritten;
     static std::vector<std::string> mTemp;
 };
 

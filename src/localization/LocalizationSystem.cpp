@@ -1,9 +1,12 @@
 #include "localization/LocalizationSystem.h"
 
 #include <algorithm>
+#include <span>
+#include <string>
 
 #include "engine/assets/ResourceStore.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/log/Log.h"
 #include "engine/reflection/Registration.h"
 #include "localization/ByteReader.h"
 #include "localization/CascadingLanguageCalculator.h"
@@ -74,23 +77,28 @@ const std::vector<std::string>& LocalizationSystem::KnownLanguages() {
 }
 
 void LocalizationSystem::LoadDictionary() {
-    dictionary.clear();
+    dictionary = Table();
+    // With the columns Get uses now, so that each key's text is chosen as it is stored.
+    dictionary.SetPreferredColumns(languageIndex, cascadingLanguageIndex, defaultCascadingLanguageIndex);
     knownLanguages.clear();
     loaded = true;
     const auto* table = engine::Resources::Load<engine::TextAsset>(dictionaryFileName);
     if (table == nullptr) return;
-    // One bucket per row from the start: no rehashing while loading, short chains when looking up.
     const std::string& text = table->Text();
-    dictionary.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     ByteReader reader(text);
-    const std::vector<std::string>* header = reader.ReadCSV();
-    if (header == nullptr || header->size() < 2) return;
-    knownLanguages.assign(header->begin() + 1, header->end());
-    while (const std::vector<std::string>* row = reader.ReadCSV()) {
-        if (row->size() < 2) break;  // a key without texts ends the table
-        // The row list is refilled by the next read, so its cells can be moved out.
-        dictionary[std::move((*row)[0])] = std::vector<std::string>(std::make_move_iterator(row->begin() + 1),
-                                                                   std::make_move_iterator(row->end()));
+    std::vector<std::string_view> cells;
+    if (!reader.ReadCells(cells) || cells.size() < 2) return;
+    knownLanguages.assign(cells.begin() + 1, cells.end());
+    // About one key per line: the index and the store are sized once, up front.
+    dictionary.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, text.size());
+    while (reader.ReadCells(cells)) {
+        if (cells.size() < 2) break;  // a key without texts ends the table
+        if (!dictionary.Assign(cells[0], std::span<const std::string_view>(cells).subspan(1))) {
+            engine::Log::Error("LocalizationSystem: the table " + dictionaryFileName +
+                               " is too large; the rows after " + std::to_string(dictionary.size()) +
+                               " keys are not loaded");
+            break;
+        }
     }
 }
 
@@ -109,27 +117,25 @@ int LocalizationSystem::IndexOfLanguage(const std::string& value) {
     return it == knownLanguages.end() ? -1 : static_cast<int>(it - knownLanguages.begin());
 }
 
-const std::string* LocalizationSystem::TryGetValue(const std::vector<std::string>* values, int index) {
-    if (values == nullptr || index < 0 || static_cast<std::size_t>(index) >= values->size()) return nullptr;
-    return &(*values)[static_cast<std::size_t>(index)];
+std::optional<std::string_view> LocalizationSystem::TryGetValue(const LanguageTable::Texts* values,
+                                                                int index) {
+    if (values == nullptr || index < 0 || static_cast<std::size_t>(index) >= values->size())
+        return std::nullopt;
+    return (*values)[static_cast<std::size_t>(index)];
 }
 
-const std::string* LocalizationSystem::Get(const std::string& key) {
+std::optional<std::string_view> LocalizationSystem::Get(std::string_view key) {
     UpdateLanguageIndicesIfNeeded();
     if (!loaded) LoadDictionary();
-    auto it = dictionary.find(key);
-    if (it == dictionary.end()) return nullptr;
-    const std::vector<std::string>* texts = &it->second;
-    if (const std::string* text = TryGetValue(texts, languageIndex); text != nullptr && !text->empty()) return text;
-    if (const std::string* text = TryGetValue(texts, cascadingLanguageIndex); text != nullptr && !text->empty()) {
-        return text;
-    }
-    return TryGetValue(texts, defaultCascadingLanguageIndex);
+    // The table keeps each key's text in the current language with the fallbacks applied (the
+    // first of the three columns whose text is not empty, else the last column's text), so a
+    // lookup reads one slot; a change of the columns works every key's text out again.
+    dictionary.SetPreferredColumns(languageIndex, cascadingLanguageIndex, defaultCascadingLanguageIndex);
+    return dictionary.FindPreferred(key);
 }
 
 std::string LocalizationSystem::Format(const std::string& key, const std::vector<std::string>& parameters) {
-    const std::string* found = Get(key);
-    const std::string pattern = found != nullptr ? *found : std::string();
+    const std::string_view pattern = Get(key).value_or(std::string_view());
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
@@ -138,10 +144,16 @@ std::string LocalizationSystem::Format(const std::string& key, const std::vector
             ++i;
         } else if (c == '{') {
             const std::size_t close = pattern.find('}', i);
-            const std::string number = close == std::string::npos ? "" : pattern.substr(i + 1, close - i - 1);
-            if (!number.empty() && std::all_of(number.begin(), number.end(), [](char d) { return d >= '0' && d <= '9'; }) &&
-                number.size() < 6 && static_cast<std::size_t>(std::stoi(number)) < parameters.size()) {
-                out += parameters[static_cast<std::size_t>(std::stoi(number))];
+            const std::string_view number =
+                close == std::string_view::npos ? std::string_view() : pattern.substr(i + 1, close - i - 1);
+            std::size_t index = 0;
+            bool digits = !number.empty() && number.size() < 6;
+            for (std::size_t k = 0; digits && k < number.size(); ++k) {
+                digits = number[k] >= '0' && number[k] <= '9';
+                index = index * 10 + static_cast<std::size_t>(number[k] - '0');
+            }
+            if (digits && index < parameters.size()) {
+                out += parameters[index];
                 i = close;
             } else {
                 out += c;  // not a placeholder it can fill: kept as written

@@ -4,14 +4,16 @@
 // the languages; a lookup falls back from the current language to the cascading
 // language, then to the default cascading language, when a cell is empty.
 
-#include <unordered_map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/events/Callback.h"
 #include "engine/reflection/TypeRegistry.h"
+#include "localization/LanguageTable.h"
 
 namespace Corvane::Utilities::Localization {
 
@@ -45,23 +47,25 @@ public:
     // Told when the language is set through SetLanguageAndNotify.
     engine::Callback<> LanguageChanged;
 
-    using Table = std::unordered_map<std::string, std::vector<std::string>>;
+    // Key to texts; views into it last until the table is loaded again.
+    using Table = LanguageTable;
     const Table& Dictionary();
     const std::vector<std::string>& KnownLanguages();
     // (Re)loads the table from `dictionaryFileName`.
     void LoadDictionary();
 
-    // The text of `key` in the current language, with the fallbacks; null for an unknown key (and
-    // when no fallback language has a cell for it). Valid until the table is loaded again.
-    const std::string* Get(const std::string& key);
+    // The text of `key` in the current language, with the fallbacks; nothing for an unknown key
+    // (and when no fallback language has a cell for it). A view into the table: it lasts until the
+    // table is loaded again.
+    std::optional<std::string_view> Get(std::string_view key);
     // `Get(key)` with {0}, {1}, ... replaced by the parameters ({{ and }} stand for braces);
     // an unknown key gives an empty text.
     std::string Format(const std::string& key, const std::vector<std::string>& parameters);
 
     void UpdateLanguageIndicesIfNeeded();
     int IndexOfLanguage(const std::string& value);
-    // values[index] when it exists; null otherwise.
-    static const std::string* TryGetValue(const std::vector<std::string>* values, int index);
+    // values[index] when it exists; nothing otherwise.
+    static std::optional<std::string_view> TryGetValue(const LanguageTable::Texts* values, int index);
 
     const std::string& DictionaryFileName() const { return dictionaryFileName; }
     const std::string& DefaultLanguage() const { return defaultLanguage; }

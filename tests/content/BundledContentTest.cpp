@@ -27,7 +27,8 @@ TEST_F(BundledContentTest, EveryNarrationKeyHasItsTextsAndClipsInEveryLanguage) 
     EXPECT_EQ(languages[0], "English");
     EXPECT_EQ(languages[1], "Italian");
     int narration = 0;
-    for (const auto& [key, texts] : table->Dictionary()) {
+    for (const auto& [name, texts] : table->Dictionary()) {
+        const std::string key(name);
         if (key.size() < 3 || key[0] != 'S' || key[2] != '_') continue;
         ++narration;
         for (std::size_t i = 0; i < languages.size(); ++i) {
@@ -41,7 +42,7 @@ TEST_F(BundledContentTest, EveryNarrationKeyHasItsTextsAndClipsInEveryLanguage) 
     }
     EXPECT_GE(narration, 16);
     table->SetLanguage("Italian");
-    ASSERT_NE(table->Get("S1_INTRO"), nullptr);
+    ASSERT_TRUE(table->Get("S1_INTRO").has_value());
     EXPECT_EQ(*table->Get("S1_INTRO"), "Buongiorno, Bosco di Brambleton!");
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning) + log.CountLevel(engine::LogLevel::Error), 0);
 }

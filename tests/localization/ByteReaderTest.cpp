@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <random>
+
 #include "localization/ByteReader.h"
+#include "localization/ReferenceRowReader.h"
 
 using Corvane::Utilities::ByteReader;
 using testing::ElementsAre;
@@ -36,10 +39,44 @@ TEST(ByteReader, RowsAndCells) {
         {"text after a closing quote joins the next cell", "k,\"q\"x,z", {{"k", "q", "q\"x", "z"}}},
         {"a byte-order mark stays in the first cell", "\xEF\xBB\xBFKEY,English", {{"\xEF\xBB\xBFKEY", "English"}}},
         {"invalid UTF-8 becomes a replacement character", "k,\xFF", {{"k", "\xEF\xBF\xBD"}}},
+        {"one replacement per invalid byte, valid sequences kept", "k,\xE2\x82x\xC3\xA9\xC0\xAF",
+         {{"k", "\xEF\xBF\xBD\xEF\xBF\xBDx\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD"}}},
+        {"an opening quote ending its line ends the row", "k,\"\nnext,row", {{"k"}, {"next", "row"}}},
+        {"doubled quotes stay doubled in a cell after a closing quote", "\"a\"\"b\"x,z",
+         {{"a\"b", "a\"\"b\"x", "z"}}},
+        {"a quoted cell over lines taken in again after its closing quote", "\"a\nb\"x,z",
+         {{"a\nb", "a\nb\"x", "z"}}},
+        {"backslash before a line break in quotes is no escape", "k,\"a\\\nn\"", {{"k", "a\\\nn"}}},
+        {"backslash n after a closing quote", "k,\"q\"\\n", {{"k", "q", "q\"\n"}}},
+        {"control bytes inside a quoted cell over lines are kept", "k,\"a\n\tb\"", {{"k", "a\n\tb"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Rows(c.bytes), c.rows);
+    }
+}
+
+// Rows cut straight from the bytes read as the literal line-by-line reading does, on many short
+// inputs made of the bytes that matter to the format (and long enough to cross the eight-byte
+// steps of the scan).
+TEST(ByteReader, RowsMatchTheLineByLineReading) {
+    static const std::string alphabet[] = {",", "\"", "\"\"", "\\", "n", "\r", "\n", "\r\n", "a", "bc", " ",
+                                           "\t", "\x01", std::string(1, '\0'), "\xC3\xA9", "\xE2\x82\xAC",
+                                           "\xFF", "\xE2\x82", "\xC3", "\xEF\xBB\xBF", "longer text"};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes;
+        const std::size_t pieces = rng() % 24;
+        for (std::size_t p = 0; p < pieces; ++p)
+            bytes += alphabet[rng() % std::size(alphabet)];
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const auto expected = testsupport::ReferenceRows(bytes);
+        ASSERT_EQ(Rows(bytes), expected);
+        ByteReader reader(bytes);
+        std::vector<std::string_view> cells;
+        std::vector<std::vector<std::string>> viewed;
+        while (reader.ReadCells(cells)) viewed.emplace_back(cells.begin(), cells.end());
+        ASSERT_EQ(viewed, expected);
     }
 }
 

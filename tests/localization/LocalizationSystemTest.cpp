@@ -46,6 +46,7 @@ TEST_F(LocalizationSystemTest, LooksUpWithFallbacks) {
         {"unknown language falls back", header + "hello,Hello,Ciao\n", "French", "Hello"},
         {"row without the language's cell", header + "hello,Hello,\n", "Italian", "Hello"},
         {"empty quoted cell", header + "hello,Hello,\"\"\n", "Italian", "Hello"},
+        {"empty in every language gives an empty text, not nothing", header + "hello,,\n", "Italian", ""},
         {"later row wins", header + "hello,Hello,Ciao\nhello,Hi,Salve\n", "Italian", "Salve"},
         {"a key alone ends the table", header + "stop\nhello,Hello,Ciao\n", "Italian", std::nullopt},
         {"unknown key", header + "bye,Bye,Ciao\n", "Italian", std::nullopt},
@@ -58,9 +59,25 @@ TEST_F(LocalizationSystemTest, LooksUpWithFallbacks) {
         if (LocalizationSystem::IsInstanceCreated()) engine::DestroyImmediate(&LocalizationSystem::Instance()->GetSceneObject());
         LocalizationSystem& table = Table(c.csv);
         table.SetLanguage(c.language);
-        const std::string* text = table.Get("hello");
-        EXPECT_EQ(text != nullptr ? std::optional<std::string>(*text) : std::nullopt, c.expected);
+        const auto text = table.Get("hello");
+        EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, c.expected);
     }
+}
+
+TEST_F(LocalizationSystemTest, ChangingLanguageOrReloadingLooksUpInTheNewLanguage) {
+    LocalizationSystem& table = Table("KEY,English,Italian,French\nhello,Hello,Ciao,\nbye,Bye,,Salut\n");
+    const auto text = [&](const char* key) {
+        const auto found = table.Get(key);
+        return found ? std::string(*found) : std::string("(nothing)");
+    };
+    table.SetLanguage("Italian");
+    EXPECT_EQ(text("hello") + " " + text("bye"), "Ciao Bye");
+    table.SetLanguage("French");
+    EXPECT_EQ(text("hello") + " " + text("bye"), "Hello Salut");
+    table.SetCascadingLanguage("Italian");
+    EXPECT_EQ(text("hello") + " " + text("bye"), "Ciao Salut");
+    table.LoadDictionary();
+    EXPECT_EQ(text("hello") + " " + text("bye"), "Ciao Salut") << "a reload keeps the languages";
 }
 
 TEST_F(LocalizationSystemTest, CopiedFromItsTemplateOncePersistentAndFoundAgain) {
@@ -92,7 +109,7 @@ TEST_F(LocalizationSystemTest, MissingTableMeansNoLanguagesAndNoTexts) {
                        "dictionaryFileName": "Localization/Nothing", "defaultLanguage": "English" } ] })");
     LocalizationSystem* table = LocalizationSystem::Instance();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->Get("hello"), nullptr);
+    EXPECT_FALSE(table->Get("hello").has_value());
     EXPECT_TRUE(table->KnownLanguages().empty());
     EXPECT_EQ(table->IndexOfLanguage("English"), -1);
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning) + log.CountLevel(engine::LogLevel::Error), 0);
@@ -107,8 +124,9 @@ TEST_F(LocalizationSystemTest, HostileLanguageNamesCannotReachOutsideTheContent)
 }
 
 TEST_F(LocalizationSystemTest, FormatFillsNumberedPlaceholders) {
-    LocalizationSystem& table = Table("KEY,English\nscore,\"{0} of {1} {{stars}}\"\n");
-    EXPECT_EQ(table.Format("score", {"3", "5"}), "3 of 5 {stars}");
+    LocalizationSystem& table = Table("KEY,English\nscore,\"{0} of {1} {{stars}} {2} {x} {10}\"\n");
+    EXPECT_EQ(table.Format("score", {"3", "5", "", "", "", "", "", "", "", "", "ten"}),
+              "3 of 5 {stars}  {x} ten");
     EXPECT_EQ(table.Format("missing", {"3"}), "");
 }
 
