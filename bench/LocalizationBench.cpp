@@ -103,6 +103,19 @@ private:
     std::filesystem::path root_;
 };
 
+// A running engine whose resource store holds the generated table, with its LocalizationSystem.
+struct TableEngine {
+    TableContent content;
+    engine::Engine engine;
+    TableEngine() { engine.AddModule<engine::ResourcesModule>(content.Root()); }
+    // The shared instance; null, with the benchmark skipped, when the template did not make one.
+    LocalizationSystem* Table(benchmark::State& state) {
+        LocalizationSystem* table = LocalizationSystem::Instance();
+        if (table == nullptr) state.SkipWithError("no LocalizationSystem instance: check the template in the content folder");
+        return table;
+    }
+};
+
 void SetBytesCounters(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(TableBytes().size()));
@@ -221,14 +234,9 @@ bool SameAsLibcsv(const LocalizationSystem::Table& ours) {
 
 // The real load: LoadDictionary on the shared instance, the text asset already in memory.
 void BM_LoadDictionary(benchmark::State& state) {
-    TableContent content;
-    engine::Engine engine;
-    engine.AddModule<engine::ResourcesModule>(content.Root());
-    LocalizationSystem* table = LocalizationSystem::Instance();
-    if (table == nullptr) {
-        state.SkipWithError("no LocalizationSystem instance: check the template in the content folder");
-        return;
-    }
+    TableEngine running;
+    LocalizationSystem* table = running.Table(state);
+    if (table == nullptr) return;
     table->LoadDictionary();  // reads the file once, so the loop measures the parse and the map
     // A language in use, as in the game: each load then also picks every key's text in it.
     table->SetLanguage("L3");
@@ -259,14 +267,9 @@ BENCHMARK(BM_LoadDictionary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One lookup of a random known key in the current language.
 void BM_Get(benchmark::State& state) {
-    TableContent content;
-    engine::Engine engine;
-    engine.AddModule<engine::ResourcesModule>(content.Root());
-    LocalizationSystem* table = LocalizationSystem::Instance();
-    if (table == nullptr) {
-        state.SkipWithError("no LocalizationSystem instance: check the template in the content folder");
-        return;
-    }
+    TableEngine running;
+    LocalizationSystem* table = running.Table(state);
+    if (table == nullptr) return;
     table->SetLanguage("L3");
     std::mt19937 rng(9);
     std::vector<std::string> keys;
@@ -282,14 +285,9 @@ BENCHMARK(BM_Get)->Unit(benchmark::kNanosecond);
 // For reference, not a target: a change of language and the first lookup after it, which picks
 // every key's text in the new language again.
 void BM_ChangeLanguage(benchmark::State& state) {
-    TableContent content;
-    engine::Engine engine;
-    engine.AddModule<engine::ResourcesModule>(content.Root());
-    LocalizationSystem* table = LocalizationSystem::Instance();
-    if (table == nullptr) {
-        state.SkipWithError("no LocalizationSystem instance: check the template in the content folder");
-        return;
-    }
+    TableEngine running;
+    LocalizationSystem* table = running.Table(state);
+    if (table == nullptr) return;
     const std::string key = KeyName(kKeys / 2);
     benchmark::DoNotOptimize(table->Get(key));
     bool other = false;
