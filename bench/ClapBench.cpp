@@ -167,8 +167,7 @@ void BM_SpectrumAnalysis(benchmark::State& state) {
         bands.clear();
         source.GetSpectrumData(spectrum.data(), kBins, 0, engine::SpectrumWindow::Blackman);
         MicrophoneInputManager::FoldBands(spectrum.data(), kBands, bands);
-        const std::vector<float> copy = bands;  // the decision looks at a copy of the bands
-        return MicrophoneInputManager::IsClap(copy, 0.95f, 0.65f);
+        return MicrophoneInputManager::IsClap(bands, 0.95f, 0.65f);
     };
     analyse();  // prepares the spectrum size
     const std::uint64_t before = benchsupport::Allocations();

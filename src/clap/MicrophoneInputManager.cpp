@@ -178,8 +178,8 @@ engine::Routine MicrophoneInputManager::Analysis() {
 }
 
 void MicrophoneInputManager::AnalyzeBands() {
-    const std::vector<float> copy = bands;
-    if (IsClap(copy, highestThreshold, silentBandsThreshold)) {
+    // The decision sorts a copy of its own, so the bands keep their order.
+    if (IsClap(bands, highestThreshold, silentBandsThreshold)) {
         ++clapCount;
         OnClap.Invoke();
     }
