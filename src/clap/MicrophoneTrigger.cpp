@@ -45,9 +45,9 @@ void MicrophoneTrigger::Stop() {
 void MicrophoneTrigger::OnDestroy() { Stop(); }
 
 void MicrophoneTrigger::Update() {
-    if (!IsRecording()) return;
-    // The device may record into a buffer someone else started (a device records into one
-    // buffer at a time): follow it from where it is now.
+    // The buffer the device records into (none when it does not record). It may be one someone
+    // else started, since a device records into one buffer at a time: the trigger follows it.
+    if (!currentDevice) return;
     engine::AudioClip* device = engine::Microphone::GetClip(DeviceName());
     if (device == nullptr) return;
     const int position = engine::Microphone::GetPosition(DeviceName());

@@ -26,11 +26,9 @@ void EyesPointer::OnDisable() { Exit(); }
 
 void EyesPointer::Exit() {
     // A destroyed object reads as absent: it gets no message, and the next hit simply enters.
-    if (engine::SceneObject* previous = gazedAtObject.Get()) {
-        gazedAtObject = nullptr;
-        previous->SendMessage(_onExitMessage, engine::SendMessageOptions::RequireReceiver);
-    }
+    engine::SceneObject* previous = gazedAtObject.Get();
     gazedAtObject = nullptr;
+    if (previous != nullptr) previous->SendMessage(_onExitMessage, engine::SendMessageOptions::RequireReceiver);
 }
 
 REGISTER_COMPONENT(EyesPointer, "Corvane.Brambleton.EyesPointer") {

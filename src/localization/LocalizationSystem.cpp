@@ -35,7 +35,6 @@ const std::string& LocalizationSystem::Language() {
 
 void LocalizationSystem::SetLanguage(const std::string& value) {
     language = value.empty() ? defaultLanguage : value;
-    languageIndicesUpdated = false;
     cascadingLanguage = DetermineCascadingLanguage();
     languageIndicesUpdated = false;
 }
