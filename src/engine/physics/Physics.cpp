@@ -5,9 +5,9 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/physics/PhysicsWorld3D.h"
+#include "engine/physics/PhysicsWorldCommon.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -17,7 +17,6 @@ Physics* g_current = nullptr;
 
 // Bullet's broadphase needs a finite ray; nothing in a story scene lies this far away.
 constexpr float kMaxRayLength = 1.0e6f;
-constexpr float kMinMass = 1.0e-7f;
 constexpr float kMinExtent = 1.0e-4f;
 // Compound children on child objects are re-placed only when they moved by more than this, so
 // the rounding of the transform hierarchy does not rebuild them every step.
@@ -275,22 +274,6 @@ void SetWorldShape(ColliderSlot& slot, Vector3 center, Quaternion rotation) {
     slot.worldRotation = rotation;
 }
 
-// Delivers a callback to every component of an object that is still there and active.
-template <class F>
-void DeliverTo(const Ref<SceneObject>& target, std::vector<Ref<Component>>& scratch, F&& call) {
-    SceneObject* object = target.Get();
-    if (object == nullptr || !object->ActiveInHierarchy()) return;
-    scratch.clear();
-    for (const auto& c : object->Components())
-        scratch.emplace_back(c.get());
-    for (const Ref<Component>& ref : scratch) {
-        Component* component = ref.Get();
-        SceneObject* owner = target.Get();
-        if (component == nullptr || owner == nullptr || !owner->ActiveInHierarchy()) continue;
-        call(*component);
-    }
-}
-
 }  // namespace
 
 bool ShapeKey::operator==(const ShapeKey& o) const {
@@ -458,7 +441,7 @@ void PhysicsWorld3D::Detach(ColliderSlot& slot) {
     slot.body = nullptr;
 }
 
-bool PhysicsWorld3D::RebuildShape(ColliderSlot& slot) {
+void PhysicsWorld3D::RebuildShape(ColliderSlot& slot) {
     const ShapeKey key = KeyOf(*slot.collider);
     const Vector3 scale = Abs(key.scale);
     std::unique_ptr<btCollisionShape> shape;
@@ -505,7 +488,6 @@ bool PhysicsWorld3D::RebuildShape(ColliderSlot& slot) {
     slot.shape = std::move(shape);
     if (hadObject) AddOwnObject(slot);
     if (slot.body != nullptr && !slot.isTrigger) slot.body->compoundDirty = true;
-    return true;
 }
 
 void PhysicsWorld3D::AddOwnObject(ColliderSlot& slot) {
@@ -611,15 +593,8 @@ void PhysicsWorld3D::ApplySettings(BodySlot& slot) {
     }
     if (rb.constraints != slot.constraints || kinematicChanged) {
         slot.constraints = rb.constraints;
-        const auto freeze = [&rb](RigidbodyConstraints flag) {
-            return HasAll(rb.constraints, flag) ? 0.0f : 1.0f;
-        };
-        const btVector3 linear(freeze(RigidbodyConstraints::FreezePositionX),
-                               freeze(RigidbodyConstraints::FreezePositionY),
-                               freeze(RigidbodyConstraints::FreezePositionZ));
-        const btVector3 angular(freeze(RigidbodyConstraints::FreezeRotationX),
-                                freeze(RigidbodyConstraints::FreezeRotationY),
-                                freeze(RigidbodyConstraints::FreezeRotationZ));
+        const btVector3 linear = ToBullet(LinearFactor(rb.constraints));
+        const btVector3 angular = ToBullet(AngularFactor(rb.constraints));
         body.setLinearFactor(linear);
         body.setAngularFactor(angular);
         body.setLinearVelocity(body.getLinearVelocity() * linear);
@@ -965,15 +940,7 @@ std::optional<RaycastHit> PhysicsWorld3D::Raycast(Vector3 origin, Vector3 direct
 
 Physics::Physics() : world_(std::make_unique<detail::PhysicsWorld3D>()) {
     g_current = this;
-    if (!Engine::HasCurrent()) return;
-    // Components enabled before the module was added join now.
-    for (SceneObject* object : Engine::Current().GetWorld().Objects()) {
-        for (const auto& component : object->Components()) {
-            if (!component->IsActiveAndEnabled()) continue;
-            if (auto* body = dynamic_cast<Rigidbody*>(component.get())) world_->Add(*body);
-            if (auto* collider = dynamic_cast<Collider*>(component.get())) world_->Add(*collider);
-        }
-    }
+    detail::AdoptEnabledComponents<Rigidbody, Collider>(*world_);
 }
 
 Physics::~Physics() {

@@ -5,8 +5,8 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld2D.h"
+#include "engine/physics/PhysicsWorldCommon.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -28,13 +28,6 @@ namespace {
 float AngleOf(Quaternion rotation) {
     const Vector3 right = rotation * Vector3::Right;
     return std::atan2(right.y, right.x);
-}
-
-bool SameBits(Vector3 a, Vector3 b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-bool SameBits(Quaternion a, Quaternion b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
 
 bool SameKey(const Shape2DKey& a, const Shape2DKey& b, float tolerance) {
@@ -62,21 +55,6 @@ b2BodyType ToBox2D(RigidbodyType2D type) {
             return b2_staticBody;
     }
     return b2_dynamicBody;
-}
-
-template <class F>
-void DeliverTo(const Ref<SceneObject>& target, std::vector<Ref<Component>>& scratch, F&& call) {
-    SceneObject* object = target.Get();
-    if (object == nullptr || !object->ActiveInHierarchy()) return;
-    scratch.clear();
-    for (const auto& c : object->Components())
-        scratch.emplace_back(c.get());
-    for (const Ref<Component>& ref : scratch) {
-        Component* component = ref.Get();
-        SceneObject* owner = target.Get();
-        if (component == nullptr || owner == nullptr || !owner->ActiveInHierarchy()) continue;
-        call(*component);
-    }
 }
 
 struct PointQuery final : b2QueryCallback {
@@ -582,14 +560,7 @@ Collider2D* PhysicsWorld2D::OverlapPoint(Vector2 point, LayerMask mask) {
 
 Physics2D::Physics2D() : world_(std::make_unique<detail::PhysicsWorld2D>()) {
     g_current = this;
-    if (!Engine::HasCurrent()) return;
-    for (SceneObject* object : Engine::Current().GetWorld().Objects()) {
-        for (const auto& component : object->Components()) {
-            if (!component->IsActiveAndEnabled()) continue;
-            if (auto* body = dynamic_cast<Rigidbody2D*>(component.get())) world_->Add(*body);
-            if (auto* collider = dynamic_cast<Collider2D*>(component.get())) world_->Add(*collider);
-        }
-    }
+    detail::AdoptEnabledComponents<Rigidbody2D, Collider2D>(*world_);
 }
 
 Physics2D::~Physics2D() {

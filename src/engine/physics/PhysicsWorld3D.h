@@ -106,11 +106,20 @@ inline Vector3 FromBullet(const btVector3& v) {
 inline Quaternion FromBullet(const btQuaternion& q) {
     return {q.x(), q.y(), q.z(), q.w()};
 }
-inline bool SameBits(Vector3 a, Vector3 b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
+
+// Masses below this are taken as this; Bullet treats a mass of 0 as immovable.
+constexpr float kMinMass = 1.0e-7f;
+
+// 1 along the world axes a body may move along (turn about), 0 along the frozen ones.
+inline Vector3 LinearFactor(RigidbodyConstraints c) {
+    return {HasAll(c, RigidbodyConstraints::FreezePositionX) ? 0.0f : 1.0f,
+            HasAll(c, RigidbodyConstraints::FreezePositionY) ? 0.0f : 1.0f,
+            HasAll(c, RigidbodyConstraints::FreezePositionZ) ? 0.0f : 1.0f};
 }
-inline bool SameBits(Quaternion a, Quaternion b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+inline Vector3 AngularFactor(RigidbodyConstraints c) {
+    return {HasAll(c, RigidbodyConstraints::FreezeRotationX) ? 0.0f : 1.0f,
+            HasAll(c, RigidbodyConstraints::FreezeRotationY) ? 0.0f : 1.0f,
+            HasAll(c, RigidbodyConstraints::FreezeRotationZ) ? 0.0f : 1.0f};
 }
 
 struct PhysicsWorld3D {
@@ -140,7 +149,7 @@ struct PhysicsWorld3D {
     void RemoveBodyFromWorld(BodySlot& body);
     void AddOwnObject(ColliderSlot& slot);
     void RemoveOwnObject(ColliderSlot& slot);
-    bool RebuildShape(ColliderSlot& slot);
+    void RebuildShape(ColliderSlot& slot);
     void PushPoses();
     void WriteBackPoses();
     void UpdateChildWorldShapes(BodySlot& body);

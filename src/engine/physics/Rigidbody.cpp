@@ -14,12 +14,6 @@ Vector3 Mask(Vector3 v, const btVector3& factor) {
     return {v.x * factor.x(), v.y * factor.y(), v.z * factor.z()};
 }
 
-Vector3 PositionFactor(RigidbodyConstraints c) {
-    return {HasAll(c, RigidbodyConstraints::FreezePositionX) ? 0.0f : 1.0f,
-            HasAll(c, RigidbodyConstraints::FreezePositionY) ? 0.0f : 1.0f,
-            HasAll(c, RigidbodyConstraints::FreezePositionZ) ? 0.0f : 1.0f};
-}
-
 struct ConstraintName {
     const char* name;
     RigidbodyConstraints value;
@@ -61,11 +55,12 @@ Vector3 Rigidbody::Velocity() const {
 
 void Rigidbody::SetVelocity(Vector3 velocity) {
     if (slot_ == nullptr) {
-        velocity_ = Vector3::Scale(velocity, PositionFactor(constraints));
+        velocity_ = Vector3::Scale(velocity, detail::LinearFactor(constraints));
         return;
     }
     if (slot_->isKinematic) return;
-    slot_->body->setLinearVelocity(detail::ToBullet(Vector3::Scale(velocity, PositionFactor(constraints))));
+    slot_->body->setLinearVelocity(
+        detail::ToBullet(Vector3::Scale(velocity, detail::LinearFactor(constraints))));
 }
 
 Vector3 Rigidbody::AngularVelocity() const {
@@ -89,12 +84,13 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
             body.applyCentralForce(detail::ToBullet(force));
             break;
         case ForceMode::Acceleration:
-            body.applyCentralForce(detail::ToBullet(force * std::max(mass, 1e-7f)));
+            body.applyCentralForce(detail::ToBullet(force * std::max(mass, detail::kMinMass)));
             break;
         case ForceMode::Impulse:
             // By the authored mass, which Bullet learns only at the next step.
             body.setLinearVelocity(body.getLinearVelocity() +
-                                   detail::ToBullet(force / std::max(mass, 1e-7f)) * body.getLinearFactor());
+                                   detail::ToBullet(force / std::max(mass, detail::kMinMass)) *
+                                       body.getLinearFactor());
             break;
         case ForceMode::VelocityChange:
             body.setLinearVelocity(body.getLinearVelocity() +

@@ -67,6 +67,15 @@ protected:
     // A 10 x 1 x 10 static slab whose top face lies at y = 0.
     static SceneObject& Ground() { return Box("Ground", Vector3(0, -0.5f, 0), Vector3(10, 1, 10)); }
 
+    // A dynamic ball: a sphere collider of radius 0.5 and then a rigid body.
+    static SceneObject& Ball(Vector3 position = Vector3::Zero) {
+        SceneObject& object = SceneObject::Create("Ball");
+        object.GetTransform().SetPosition(position);
+        object.AddComponent<SphereCollider>();
+        object.AddComponent<Rigidbody>();
+        return object;
+    }
+
     // Steps whole physics steps: one fixed step per frame.
     void PhysicsSteps(int steps) {
         for (int i = 0; i < steps; ++i)
@@ -368,10 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PhysicsTest, RestingBodyLiftedByAHairDoesNotBeginAgain) {
     Ground();
-    SceneObject& ball = SceneObject::Create("Ball");
-    ball.GetTransform().SetPosition(Vector3(0, 0.5f, 0));
-    ball.AddComponent<SphereCollider>();
-    ball.AddComponent<Rigidbody>();
+    SceneObject& ball = Ball(Vector3(0, 0.5f, 0));
     auto& ballLog = ball.AddComponent<ContactLog>();
     PhysicsSteps(25);
     ASSERT_EQ(ballLog.enters.size(), 1u);
@@ -387,10 +393,8 @@ TEST_F(PhysicsTest, RestingBodyLiftedByAHairDoesNotBeginAgain) {
 }
 
 TEST_F(PhysicsTest, BodyFallsFreelyUnderGravityUntilItIsSwitchedOff) {
-    SceneObject& ball = SceneObject::Create("Ball");
-    ball.GetTransform().SetPosition(Vector3(0, 10, 0));
-    ball.AddComponent<SphereCollider>();
-    auto& rb = ball.AddComponent<Rigidbody>();
+    SceneObject& ball = Ball(Vector3(0, 10, 0));
+    auto& rb = *ball.GetComponent<Rigidbody>();
     PhysicsSteps(50);
     EXPECT_NEAR(rb.Velocity().y, -9.81f, 0.05f);
     EXPECT_NEAR(ball.GetTransform().Position().y, 10 - 0.5f * 9.81f, 0.15f);
@@ -413,10 +417,8 @@ struct FreezeCase {
 class FreezeTest : public PhysicsTest, public testing::WithParamInterface<FreezeCase> {};
 
 TEST_P(FreezeTest, FrozenAxesStopWhileTheOthersGoOn) {
-    SceneObject& ball = SceneObject::Create("Ball");
-    ball.GetTransform().SetPosition(Vector3(0, 10, 0));
-    ball.AddComponent<SphereCollider>();
-    auto& rb = ball.AddComponent<Rigidbody>();
+    SceneObject& ball = Ball(Vector3(0, 10, 0));
+    auto& rb = *ball.GetComponent<Rigidbody>();
     rb.SetVelocity(Vector3(2, 0, 0));
     rb.SetAngularVelocity(Vector3(0, 0, 3));
     PhysicsSteps(10);
@@ -456,9 +458,8 @@ struct ForceCase {
 class ForceModeTest : public PhysicsTest, public testing::WithParamInterface<ForceCase> {};
 
 TEST_P(ForceModeTest, EachModeChangesTheVelocityAsDocumented) {
-    SceneObject& ball = SceneObject::Create("Ball");
-    ball.AddComponent<SphereCollider>();
-    auto& rb = ball.AddComponent<Rigidbody>();
+    SceneObject& ball = Ball();
+    auto& rb = *ball.GetComponent<Rigidbody>();
     rb.mass = 2;
     rb.useGravity = false;
     rb.angularDrag = 0;
@@ -519,10 +520,8 @@ TEST_F(PhysicsTest, ContactWithAKinematicBodyIsReportedWithItsFlag) {
     auto& platformBody = platform.AddComponent<Rigidbody>();
     platformBody.isKinematic = true;
     auto& platformLog = platform.AddComponent<ContactLog>();
-    SceneObject& ball = SceneObject::Create("Ball");
-    ball.GetTransform().SetPosition(Vector3(0, 2, 0));
-    ball.AddComponent<SphereCollider>();
-    auto& ballBody = ball.AddComponent<Rigidbody>();
+    SceneObject& ball = Ball(Vector3(0, 2, 0));
+    auto& ballBody = *ball.GetComponent<Rigidbody>();
     auto& ballLog = ball.AddComponent<ContactLog>();
 
     PhysicsSteps(100);
@@ -572,9 +571,8 @@ TEST_F(PhysicsTest, KinematicMovePushesADynamicBodyAside) {
 }
 
 TEST_F(PhysicsTest, BodyJumpsWhereCodePutsItsTransform) {
-    SceneObject& ball = SceneObject::Create("Ball");
-    ball.AddComponent<SphereCollider>();
-    auto& rb = ball.AddComponent<Rigidbody>();
+    SceneObject& ball = Ball();
+    auto& rb = *ball.GetComponent<Rigidbody>();
     rb.useGravity = false;
     rb.SetVelocity(Vector3(1, 0, 0));
     PhysicsSteps(5);
@@ -602,11 +600,10 @@ TEST_F(PhysicsTest, ChildColliderMovesWithItsBody) {
 }
 
 TEST_F(PhysicsTest, RemovingTheBodyLeavesItsCollidersStatic) {
-    SceneObject& ground = Ground();
-    SceneObject& ball = SceneObject::Create("Ball");
-    ball.GetTransform().SetPosition(Vector3(0, 3, 0));
-    auto& sphere = ball.AddComponent<SphereCollider>();
-    auto& rb = ball.AddComponent<Rigidbody>();
+    Ground();
+    SceneObject& ball = Ball(Vector3(0, 3, 0));
+    auto& sphere = *ball.GetComponent<SphereCollider>();
+    auto& rb = *ball.GetComponent<Rigidbody>();
     PhysicsSteps(10);
     rb.SetEnabled(false);
     const Vector3 where = ball.GetTransform().Position();
@@ -616,7 +613,6 @@ TEST_F(PhysicsTest, RemovingTheBodyLeavesItsCollidersStatic) {
     const auto hit = Physics::Raycast(Vector3(0, 10, 0), Vector3::Down);
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(hit->collider.Get(), &sphere);
-    (void)ground;
 }
 
 // --- Triggers ---
@@ -625,10 +621,8 @@ TEST_F(PhysicsTest, BodyPassesThroughATriggerAndBothHearItOnce) {
     Ground();
     SceneObject& zone = Box("Zone", Vector3(0, 2, 0), Vector3(2, 0.5f, 2), 0, true);
     auto& zoneLog = zone.AddComponent<ContactLog>();
-    SceneObject& ball = SceneObject::Create("Ball");
-    ball.GetTransform().SetPosition(Vector3(0, 4, 0));
-    auto& sphere = ball.AddComponent<SphereCollider>();
-    ball.AddComponent<Rigidbody>();
+    SceneObject& ball = Ball(Vector3(0, 4, 0));
+    auto& sphere = *ball.GetComponent<SphereCollider>();
     auto& ballLog = ball.AddComponent<ContactLog>();
 
     PhysicsSteps(150);
@@ -673,15 +667,8 @@ TEST_F(PhysicsTest, TriggerOnABodyMovesWithItAndIgnoresItsOwnColliders) {
 TEST_F(PhysicsTest, ReceiverMayDestroyTheOtherObjectDuringDelivery) {
     SceneObject& ground = Ground();
     auto& groundLog = ground.AddComponent<ContactLog>();
-    std::vector<SceneObject*> balls;
-    for (int i = 0; i < 3; ++i) {
-        SceneObject& ball = SceneObject::Create("Ball");
-        ball.GetTransform().SetPosition(Vector3(static_cast<float>(i) * 2 - 2, 1, 0));
-        ball.AddComponent<SphereCollider>();
-        ball.AddComponent<Rigidbody>();
-        ball.AddComponent<ContactLog>();
-        balls.push_back(&ball);
-    }
+    for (int i = 0; i < 3; ++i)
+        Ball(Vector3(static_cast<float>(i) * 2 - 2, 1, 0)).AddComponent<ContactLog>();
     groundLog.onEnter = [](const Collision& c) {
         if (Collider* other = c.collider.Get()) engine::DestroyImmediate(&other->GetSceneObject());
     };
@@ -693,10 +680,7 @@ TEST_F(PhysicsTest, ReceiverMayDestroyTheOtherObjectDuringDelivery) {
 
 TEST_F(PhysicsTest, DisabledComponentsStillHearCollisions) {
     Ground();
-    SceneObject& ball = SceneObject::Create("Ball");
-    ball.GetTransform().SetPosition(Vector3(0, 1, 0));
-    ball.AddComponent<SphereCollider>();
-    ball.AddComponent<Rigidbody>();
+    SceneObject& ball = Ball(Vector3(0, 1, 0));
     auto& ballLog = ball.AddComponent<ContactLog>();
     ballLog.SetEnabled(false);
     PhysicsSteps(50);
