@@ -107,6 +107,20 @@ std::uint64_t CountAllocations(Loop&& loop) {
     return Allocations() - before;
 }
 
+// Steps one frame per iteration of `state`, reports the allocations those frames made, and
+// returns how many frames it stepped.
+std::int64_t StepCountingAllocations(benchmark::State& state, engine::Engine& engine) {
+    std::int64_t frames = 0;
+    const std::uint64_t allocations = CountAllocations([&] {
+        for (auto _ : state) {
+            engine.Step(kFrame);
+            ++frames;
+        }
+    });
+    ReportAllocationsPerFrame(state, allocations, frames);
+    return frames;
+}
+
 // --- Per-frame dispatch ------------------------------------------------------------------------
 
 // One frame with 10,000 components whose Update is overridden; arg = components per object
@@ -123,20 +137,13 @@ void BM_UpdateDispatch(benchmark::State& state) {
     }
     engine.RunFrames(kWarmupFrames, kFrame);
 
-    std::int64_t frames = 0;
-    const std::uint64_t allocations = CountAllocations([&] {
-        for (auto _ : state) {
-            engine.Step(kFrame);
-            ++frames;
-        }
-    });
+    const std::int64_t frames = StepCountingAllocations(state, engine);
     if (tickers.front()->ticks != static_cast<std::uint64_t>(frames + kWarmupFrames)) {
         state.SkipWithError("a component missed an Update; the measured frame is not the one described");
         return;
     }
     state.counters["per_component"] =
         Counter(static_cast<double>(frames) * kComponents, Counter::kIsRate | Counter::kInvert);
-    ReportAllocationsPerFrame(state, allocations, frames);
 }
 BENCHMARK(BM_UpdateDispatch)->ArgName("per_object")->Arg(1)->Arg(10);
 
@@ -150,14 +157,7 @@ void BM_FrameWithObjects(benchmark::State& state) {
     for (int o = 0; o < objects; ++o)
         engine::SceneObject::Create("Prop").AddComponent<Idle>();
     engine.RunFrames(kWarmupFrames, kFrame);
-    std::int64_t frames = 0;
-    const std::uint64_t allocations = CountAllocations([&] {
-        for (auto _ : state) {
-            engine.Step(kFrame);
-            ++frames;
-        }
-    });
-    ReportAllocationsPerFrame(state, allocations, frames);
+    (void)StepCountingAllocations(state, engine);
 }
 BENCHMARK(BM_FrameWithObjects)->ArgName("objects")->Arg(0)->Arg(1000)->Arg(10000);
 
@@ -170,18 +170,11 @@ void BM_FrameWithWaitingRoutines(benchmark::State& state) {
     StartWaitingRoutines(engine, kRoutines, static_cast<int>(state.range(0)), resumes);
     engine.RunFrames(kWarmupFrames, kFrame);
 
-    std::int64_t frames = 0;
-    const std::uint64_t allocations = CountAllocations([&] {
-        for (auto _ : state) {
-            engine.Step(kFrame);
-            ++frames;
-        }
-    });
+    (void)StepCountingAllocations(state, engine);
     if (resumes != 0 || engine.Routines().Count() != static_cast<std::size_t>(kRoutines)) {
         state.SkipWithError("a waiting routine resumed or ended; the frames measured were not idle");
         return;
     }
-    ReportAllocationsPerFrame(state, allocations, frames);
 }
 BENCHMARK(BM_FrameWithWaitingRoutines)->ArgName("owners")->Arg(0)->Arg(1000);
 
@@ -295,16 +288,9 @@ void BM_RoutinesEveryFrame(benchmark::State& state) {
     for (int r = 0; r < kRoutines; ++r)
         (void)engine.Routines().Start(EveryFrame(resumes), nullptr);
     engine.RunFrames(kWarmupFrames, kFrame);
-    std::int64_t frames = 0;
-    const std::uint64_t allocations = CountAllocations([&] {
-        for (auto _ : state) {
-            engine.Step(kFrame);
-            ++frames;
-        }
-    });
+    const std::int64_t frames = StepCountingAllocations(state, engine);
     state.counters["per_routine"] =
         Counter(static_cast<double>(frames) * kRoutines, Counter::kIsRate | Counter::kInvert);
-    ReportAllocationsPerFrame(state, allocations, frames);
 }
 BENCHMARK(BM_RoutinesEveryFrame);
 
@@ -317,16 +303,9 @@ void BM_RoutinesWaitingUntil(benchmark::State& state) {
     for (int r = 0; r < kRoutines; ++r)
         (void)engine.Routines().Start(WaitUntilFlag(never, resumes), nullptr);
     engine.RunFrames(kWarmupFrames, kFrame);
-    std::int64_t frames = 0;
-    const std::uint64_t allocations = CountAllocations([&] {
-        for (auto _ : state) {
-            engine.Step(kFrame);
-            ++frames;
-        }
-    });
+    const std::int64_t frames = StepCountingAllocations(state, engine);
     state.counters["per_routine"] =
         Counter(static_cast<double>(frames) * kRoutines, Counter::kIsRate | Counter::kInvert);
-    ReportAllocationsPerFrame(state, allocations, frames);
 }
 BENCHMARK(BM_RoutinesWaitingUntil);
 

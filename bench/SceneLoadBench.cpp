@@ -303,6 +303,20 @@ void ReportScene(benchmark::State& state) {
     state.counters["file_KiB"] = Counter(static_cast<double>(Content().SceneBytes()) / 1024.0);
 }
 
+// After a load: checks that the scene built all its objects and unloads it (outside the timed
+// frames); false once the benchmark has been marked as failed.
+bool CheckBuiltAndUnload(benchmark::State& state, LoadingEngine& loading, const ProblemSink& problems) {
+    if (loading.ObjectCount() != static_cast<std::size_t>(kSceneObjects)) {
+        state.SkipWithError(("the scene did not build its 5,000 objects: " + problems.first).c_str());
+        return false;
+    }
+    if (!loading.Unload()) {
+        state.SkipWithError("unloading left objects behind; the next load would not start empty");
+        return false;
+    }
+    return true;
+}
+
 // --- Synchronous load ------------------------------------------------------------------------
 
 // The frame after LoadScene: it reads and parses the file, builds the 5,000 objects, runs
@@ -318,14 +332,7 @@ void BM_LoadSceneSync(benchmark::State& state) {
         const double ns = TimedStepNs(loading.engine);
         state.SetIterationTime(ns * 1e-9);
         totalNs += ns;
-        if (loading.ObjectCount() != static_cast<std::size_t>(kSceneObjects)) {
-            state.SkipWithError(("the scene did not build its 5,000 objects: " + problems.first).c_str());
-            return;
-        }
-        if (!loading.Unload()) {
-            state.SkipWithError("unloading left objects behind; the next load would not start empty");
-            return;
-        }
+        if (!CheckBuiltAndUnload(state, loading, problems)) return;
     }
     ReportScene(state);
     state.counters["per_object"] =
@@ -399,14 +406,7 @@ void BM_LoadSceneAsync(benchmark::State& state) {
         state.SetIterationTime(longestNs * 1e-9);
         worstNs = std::max(worstNs, longestNs);
         frames += loadFrames;
-        if (loading.ObjectCount() != static_cast<std::size_t>(kSceneObjects)) {
-            state.SkipWithError(("the scene did not build its 5,000 objects: " + problems.first).c_str());
-            return;
-        }
-        if (!loading.Unload()) {
-            state.SkipWithError("unloading left objects behind; the next load would not start empty");
-            return;
-        }
+        if (!CheckBuiltAndUnload(state, loading, problems)) return;
     }
     const auto iterations = static_cast<double>(state.iterations());
     ReportScene(state);

@@ -18,12 +18,38 @@ SceneObject* AsSceneObject(ObjectHandle handle) {
     return dynamic_cast<SceneObject*>(ObjectTable::Resolve(handle));
 }
 
-std::vector<ObjectHandle> ComponentHandles(const SceneObject& object) {
-    std::vector<ObjectHandle> handles;
-    handles.reserve(object.Components().size());
-    for (const auto& c : object.Components()) handles.push_back(c->Handle());
-    return handles;
+// Replaces `out` with the handles of the object's components, so a walk that calls them
+// survives components destroying themselves or others.
+void ComponentHandles(const SceneObject& object, std::vector<ObjectHandle>& out) {
+    out.clear();
+    for (const auto& c : object.Components()) out.push_back(c->Handle());
 }
+
+// A list taken from one of the world's pools for the length of a walk, and given back after
+// (emptied, its capacity kept).
+template <class T>
+class Borrowed {
+public:
+    explicit Borrowed(std::vector<std::vector<T>>& pool) : pool_(pool) {
+        if (!pool_.empty()) {
+            list_.swap(pool_.back());
+            pool_.pop_back();
+        }
+    }
+    ~Borrowed() {
+        list_.clear();
+        pool_.push_back(std::move(list_));
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+    std::vector<T>& operator*() { return list_; }
+    std::vector<T>* operator->() { return &list_; }
+
+private:
+    std::vector<std::vector<T>>& pool_;
+    std::vector<T> list_;
+};
 
 }  // namespace
 
@@ -296,8 +322,8 @@ void World::CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) co
 }
 
 void World::RefreshActive(SceneObject& root) {
-    std::vector<ObjectHandle> turnedOn;
-    std::vector<ObjectHandle> turnedOff;
+    Borrowed<ObjectHandle> turnedOn(handleLists_);
+    Borrowed<ObjectHandle> turnedOff(handleLists_);
     const Transform* parent = root.GetTransform().Parent();
     struct Walker {
         std::vector<ObjectHandle>& on;
@@ -311,20 +337,23 @@ void World::RefreshActive(SceneObject& root) {
             for (Transform* child : object.GetTransform().Children()) Walk(child->GetSceneObject(), active);
         }
     };
-    Walker walker{turnedOn, turnedOff};
+    Walker walker{*turnedOn, *turnedOff};
     walker.Walk(root, parent == nullptr || parent->GetSceneObject().activeInHierarchy_);
     if (building_ > 0) return;
-    for (ObjectHandle h : turnedOff) {
+    Borrowed<ObjectHandle> components(handleLists_);
+    for (ObjectHandle h : *turnedOff) {
         SceneObject* object = AsSceneObject(h);
         if (object == nullptr || object->activeInHierarchy_ || object->underConstruction_) continue;
-        for (ObjectHandle ch : ComponentHandles(*object)) {
+        ComponentHandles(*object, *components);
+        for (ObjectHandle ch : *components) {
             if (Component* c = AsComponent(ch)) DeactivateComponent(*c);
         }
     }
-    for (ObjectHandle h : turnedOn) {
+    for (ObjectHandle h : *turnedOn) {
         SceneObject* object = AsSceneObject(h);
         if (object == nullptr || !object->activeInHierarchy_ || object->underConstruction_) continue;
-        for (ObjectHandle ch : ComponentHandles(*object)) {
+        ComponentHandles(*object, *components);
+        for (ObjectHandle ch : *components) {
             Component* c = AsComponent(ch);
             if (c != nullptr && object->activeInHierarchy_) ActivateComponent(*c);
         }
@@ -332,22 +361,21 @@ void World::RefreshActive(SceneObject& root) {
 }
 
 void World::FinishBuild(SceneObject& root, std::vector<ObjectHandle>* deferredStarts) {
-    finishSubtree_.clear();
-    CollectSubtree(root, finishSubtree_);
-    finishHandles_.clear();
-    for (SceneObject* object : finishSubtree_) {
-        finishHandles_.push_back(object->Handle());
-        if (object->underConstruction_) {
-            object->underConstruction_ = false;
-            order_.push_back(object);
+    Borrowed<ObjectHandle> handles(handleLists_);
+    {
+        Borrowed<SceneObject*> subtree(objectLists_);
+        CollectSubtree(root, *subtree);
+        for (SceneObject* object : *subtree) {
+            handles->push_back(object->Handle());
+            if (object->underConstruction_) {
+                object->underConstruction_ = false;
+                order_.push_back(object);
+            }
         }
     }
     std::vector<ObjectHandle>* previousSink = startSink_;
     if (deferredStarts != nullptr) startSink_ = deferredStarts;
-    // Awake may build and finish other trees, which reuse the buffer: take it for this walk.
-    std::vector<ObjectHandle> handles;
-    handles.swap(finishHandles_);
-    for (ObjectHandle h : handles) {
+    for (ObjectHandle h : *handles) {
         SceneObject* object = AsSceneObject(h);
         if (object == nullptr || !object->activeInHierarchy_) continue;
         // By index: an Awake may add components here (they wake up on their own) or remove some.
@@ -358,8 +386,6 @@ void World::FinishBuild(SceneObject& root, std::vector<ObjectHandle>* deferredSt
         }
     }
     startSink_ = previousSink;
-    handles.clear();
-    finishHandles_.swap(handles);
 }
 
 void World::RunStarts() {
@@ -402,14 +428,14 @@ void World::RunLateUpdates() {
 }
 
 void World::DeliverPause(bool paused) {
-    std::vector<ObjectHandle> handles;
+    Borrowed<ObjectHandle> handles(handleLists_);
     for (SceneObject* object : order_) {
         if (!object->activeInHierarchy_) continue;
         for (const auto& c : object->Components()) {
-            if (c->live_) handles.push_back(c->Handle());
+            if (c->live_) handles->push_back(c->Handle());
         }
     }
-    for (ObjectHandle h : handles) {
+    for (ObjectHandle h : *handles) {
         if (Component* c = AsComponent(h)) c->OnApplicationPause(paused);
     }
 }
@@ -417,25 +443,30 @@ void World::DeliverPause(bool paused) {
 // --- Teardown ------------------------------------------------------------------
 
 void World::RunTeardownCallbacks(SceneObject& root) {
-    std::vector<SceneObject*> subtree;
-    CollectSubtree(root, subtree);
-    std::vector<ObjectHandle> objects;
-    for (SceneObject* object : subtree) {
-        if (object->tornDown_) continue;
-        object->tornDown_ = true;
-        object->destroyPending_ = true;
-        objects.push_back(object->Handle());
+    Borrowed<ObjectHandle> objects(handleLists_);
+    {
+        Borrowed<SceneObject*> subtree(objectLists_);
+        CollectSubtree(root, *subtree);
+        for (SceneObject* object : *subtree) {
+            if (object->tornDown_) continue;
+            object->tornDown_ = true;
+            object->destroyPending_ = true;
+            objects->push_back(object->Handle());
+        }
     }
-    for (ObjectHandle h : objects) {
+    Borrowed<ObjectHandle> components(handleLists_);
+    for (ObjectHandle h : *objects) {
         if (SceneObject* object = AsSceneObject(h)) {
-            for (ObjectHandle ch : ComponentHandles(*object)) {
+            ComponentHandles(*object, *components);
+            for (ObjectHandle ch : *components) {
                 if (Component* c = AsComponent(ch)) DeactivateComponent(*c);
             }
         }
     }
-    for (ObjectHandle h : objects) {
+    for (ObjectHandle h : *objects) {
         if (SceneObject* object = AsSceneObject(h)) {
-            for (ObjectHandle ch : ComponentHandles(*object)) {
+            ComponentHandles(*object, *components);
+            for (ObjectHandle ch : *components) {
                 Component* c = AsComponent(ch);
                 if (c == nullptr) continue;
                 if (c->awoken_ && !c->destroyed_) {
@@ -457,14 +488,14 @@ void World::FreeSubtree(SceneObject& root) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.GetTransform()), siblings.end());
         root.GetTransform().parent_ = nullptr;
     }
-    std::vector<SceneObject*> subtree;
-    CollectSubtree(root, subtree);
-    for (SceneObject* object : subtree) {
+    Borrowed<SceneObject*> subtree(objectLists_);
+    CollectSubtree(root, *subtree);
+    for (SceneObject* object : *subtree) {
         for (const auto& c : object->Components()) Unlist(*c);
         object->transform_->children_.clear();
         object->transform_->parent_ = nullptr;
     }
-    for (SceneObject* object : subtree) objects_[object->storageIndex_].reset();
+    for (SceneObject* object : *subtree) objects_[object->storageIndex_].reset();
     objectsFreed_ = true;
 }
 

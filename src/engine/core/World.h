@@ -130,8 +130,11 @@ private:
     bool listsDirty_ = false;
     bool objectsFreed_ = false;
     std::vector<ObjectHandle>* startSink_ = nullptr;
-    std::vector<SceneObject*> finishSubtree_;
-    std::vector<ObjectHandle> finishHandles_;
+    // Lists for the walks of activation and teardown. A walk calls game code, which may start
+    // another walk, so each walk borrows lists of its own from these pools and gives them back:
+    // once the pools have grown, those walks allocate nothing.
+    std::vector<std::vector<ObjectHandle>> handleLists_;
+    std::vector<std::vector<SceneObject*>> objectLists_;
 };
 
 // --- The usual object operations, on the running engine's world ---

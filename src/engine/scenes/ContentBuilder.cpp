@@ -51,8 +51,8 @@ class Build {
 public:
     Build(World& world, ResourceStore* store) : world_(world), store_(store) {}
 
-    std::vector<SceneObject*> created;  // top objects made so far, removed again on failure
-    std::vector<ObjectHandle> createdHandles;  // the same, safe to resolve after a shutdown
+    // Top objects made so far, removed again on failure; handles, as a shutdown may free them.
+    std::vector<ObjectHandle> created;
     Transform* outerParent = nullptr;   // the parent a template copy goes under, not built here
     std::string error;
 
@@ -87,10 +87,7 @@ public:
             }
             object = &world_.CreateObject("New Object", scene, true);
             if (parent != nullptr) object->GetTransform().SetParent(parent, false);
-            if (parent == nullptr || parent == outerParent) {
-                created.push_back(object);
-                createdHandles.push_back(object->Handle());
-            }
+            if (parent == nullptr || parent == outerParent) created.push_back(object->Handle());
             if (keys.components != nullptr && !Components(*keys.components, *object, scope, file, path)) return nullptr;
         }
         if (object == nullptr) return nullptr;
@@ -460,7 +457,7 @@ SceneBuild::SceneBuild(ResourceStore* store, Json document, std::string file, Sc
 }
 
 SceneBuild::~SceneBuild() {
-    if (state_ != nullptr && !state_->rootsTaken) RemoveAll(World::Current(), state_->build.createdHandles);
+    if (state_ != nullptr && !state_->rootsTaken) RemoveAll(World::Current(), state_->build.created);
 }
 
 bool SceneBuild::Continue(std::chrono::steady_clock::duration budget) {
@@ -493,7 +490,7 @@ bool SceneBuild::Succeeded() const { return state_->phase == State::Phase::Done 
 
 const std::string& SceneBuild::Error() const { return state_->build.error; }
 
-std::vector<SceneObject*> SceneBuild::TakeRoots() {
+std::vector<ObjectHandle> SceneBuild::TakeRoots() {
     state_->rootsTaken = true;
     return state_->build.created;
 }
@@ -510,7 +507,8 @@ bool ContentBuilder::BuildScene(const Json& document, const std::string& file, S
         error = build.Error();
         return false;
     }
-    roots = build.TakeRoots();
+    roots.clear();
+    for (ObjectHandle h : build.TakeRoots()) roots.push_back(static_cast<SceneObject*>(ObjectTable::Resolve(h)));
     return true;
 }
 
@@ -524,7 +522,7 @@ SceneObject* ContentBuilder::BuildTemplate(const ObjectTemplate& original, Scene
     if (root != nullptr) build.Fields(next, nullptr);
     if (root == nullptr || !build.error.empty()) {
         error = build.error;
-        RemoveAll(world, build.createdHandles);
+        RemoveAll(world, build.created);
         return nullptr;
     }
     return root;

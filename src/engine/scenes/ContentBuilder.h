@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/reflection/Json.h"
 
 namespace engine {
@@ -50,9 +51,9 @@ public:
     bool Continue(std::chrono::steady_clock::duration budget = {});
     bool Succeeded() const;
     const std::string& Error() const;
-    // The built roots, still under construction; the caller now owns them and runs
+    // Handles of the built roots, still under construction; the caller now owns them and runs
     // World::FinishBuild on each.
-    std::vector<SceneObject*> TakeRoots();
+    std::vector<ObjectHandle> TakeRoots();
     // The document, for the caller to dispose of (it can be large).
     Json TakeDocument();
 

@@ -212,7 +212,7 @@ bool SceneManager::ContinueBuilding() {
             failed->request.operation.Complete();
             return true;
         }
-        for (SceneObject* root : b.build->TakeRoots()) b.roots.push_back(root->Handle());
+        b.roots = b.build->TakeRoots();
         Dispose(b.build->TakeDocument());
         b.build.reset();
         world.MarkLoaded(scene);
