@@ -14,6 +14,7 @@
 #include "engine/reflection/ReadContext.h"
 #include "engine/reflection/TypeInfo.h"
 #include "engine/reflection/TypeRegistry.h"
+#include "engine/scenes/ContentBuilder.h"
 
 namespace testsupport {
 
@@ -57,6 +58,17 @@ T& AddAuthored(engine::SceneObject& object, std::string_view typeName, const eng
     }
     world.FinishBuild(object);
     return *component;
+}
+
+// Builds a scene document (what a scene file holds) into the active scene and wakes its roots,
+// as loading the file would. False, with `error`, when the document is refused.
+inline bool BuildSceneDocument(const engine::Json& document, std::string& error) {
+    engine::World& world = engine::World::Current();
+    engine::ContentBuilder builder(nullptr);
+    std::vector<engine::SceneObject*> roots;
+    if (!builder.BuildScene(document, "test.scene.json", world.ActiveScene(), roots, error)) return false;
+    for (engine::SceneObject* root : roots) world.FinishBuild(*root);
+    return true;
 }
 
 }  // namespace testsupport

@@ -8,8 +8,8 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "engine/scenes/ContentBuilder.h"
 #include "engine/time/Time.h"
+#include "support/Authoring.h"
 #include "support/EngineFixture.h"
 
 using engine::BoxCollider2D;
@@ -360,14 +360,8 @@ TEST_F(Physics2DTest, CollidersAndBodiesComeFromSceneFiles) {
           "components": [ { "type": "CircleCollider2D", "radius": 0.25 },
                           { "type": "Rigidbody2D", "bodyType": "Kinematic", "gravityScale": 0, "mass": 2 } ] }
       ] })");
-    engine::ContentBuilder builder(nullptr);
-    std::vector<SceneObject*> roots;
     std::string error;
-    ASSERT_TRUE(
-        builder.BuildScene(document, "test.scene.json", engine.GetWorld().ActiveScene(), roots, error))
-        << error;
-    for (SceneObject* root : roots)
-        engine.GetWorld().FinishBuild(*root);
+    ASSERT_TRUE(testsupport::BuildSceneDocument(document, error)) << error;
     EXPECT_EQ(Hit(Vector2(1.9f, 2.2f), LayerMask::Of(2)), "Pad");
     EXPECT_EQ(Hit(Vector2(1, 1)), "");
     EXPECT_EQ(Hit(Vector2(5.2f, 0)), "Coin");

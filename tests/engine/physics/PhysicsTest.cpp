@@ -9,7 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/scenes/ContentBuilder.h"
+#include "support/Authoring.h"
 #include "support/EngineFixture.h"
 
 using engine::BoxCollider;
@@ -713,14 +713,8 @@ TEST_F(PhysicsTest, CollidersAndBodiesComeFromSceneFiles) {
           "components": [ { "type": "CapsuleCollider", "radius": 0.2, "height": 3, "direction": 2 },
                           { "type": "Rigidbody", "constraints": "FreezeAll" } ] }
       ] })");
-    engine::ContentBuilder builder(nullptr);
-    std::vector<SceneObject*> roots;
     std::string error;
-    ASSERT_TRUE(
-        builder.BuildScene(document, "test.scene.json", engine.GetWorld().ActiveScene(), roots, error))
-        << error;
-    for (SceneObject* root : roots)
-        engine.GetWorld().FinishBuild(*root);
+    ASSERT_TRUE(testsupport::BuildSceneDocument(document, error)) << error;
 
     const auto componentOf = [](const char* object, auto* typed) {
         SceneObject* found = SceneObject::Find(object);
@@ -750,11 +744,8 @@ TEST_F(PhysicsTest, CollidersAndBodiesComeFromSceneFiles) {
 TEST_F(PhysicsTest, UnknownConstraintNameIsRefusedWithTheKnownNames) {
     const engine::Json document = engine::Json::parse(R"({
       "objects": [ { "name": "Pot", "components": [ { "type": "Rigidbody", "constraints": ["FreezeUp"] } ] } ] })");
-    engine::ContentBuilder builder(nullptr);
-    std::vector<SceneObject*> roots;
     std::string error;
-    EXPECT_FALSE(
-        builder.BuildScene(document, "test.scene.json", engine.GetWorld().ActiveScene(), roots, error));
+    EXPECT_FALSE(testsupport::BuildSceneDocument(document, error));
     EXPECT_NE(error.find("\"FreezeUp\" is not a rigid body constraint"), std::string::npos) << error;
     EXPECT_NE(error.find("FreezePositionY"), std::string::npos) << error;
 }
