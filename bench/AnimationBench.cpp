@@ -151,46 +151,46 @@ void Direct(Scene& scene, std::int64_t frame) {
     if (frame % 30 == 0) scene.animators[static_cast<std::size_t>((frame / 30) % count)]->SetTrigger("Wave");
 }
 
+// An engine with the animation step and `count` characters, run through the warm-up frames.
+struct Stage {
+    explicit Stage(int count) : scene(MakeCharacters(assets, count)) {
+        for (int f = 0; f < kWarmupFrames; ++f) {
+            Direct(scene, f);
+            engine.Step(kFrame);
+        }
+    }
+
+    engine::Engine engine;
+    engine::AnimationModule& module = engine.AddModule<engine::AnimationModule>();
+    Assets assets;
+    Scene scene;
+    std::int64_t frame = kWarmupFrames;
+};
+
 // The animation step alone (frame step 8), as the module runs it once per frame.
 void BM_AdvanceAnimators(benchmark::State& state) {
-    engine::Engine engine;
-    auto& module = engine.AddModule<engine::AnimationModule>();
-    Assets assets;
-    Scene scene = MakeCharacters(assets, static_cast<int>(state.range(0)));
-    for (int f = 0; f < kWarmupFrames; ++f) {
-        Direct(scene, f);
-        engine.Step(kFrame);
-    }
-    std::int64_t frame = kWarmupFrames;
-    const std::uint64_t eventsBefore = scene.Events();
+    Stage stage(static_cast<int>(state.range(0)));
+    const std::uint64_t eventsBefore = stage.scene.Events();
     const std::uint64_t before = Allocations();
     for (auto _ : state) {
-        Direct(scene, frame++);
-        module.OnAnimation();
+        Direct(stage.scene, stage.frame++);
+        stage.module.OnAnimation();
     }
     const std::uint64_t allocations = Allocations() - before;
     const auto frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations) / frames);
     state.counters["events_per_frame"] =
-        benchmark::Counter(static_cast<double>(scene.Events() - eventsBefore) / frames);
+        benchmark::Counter(static_cast<double>(stage.scene.Events() - eventsBefore) / frames);
 }
 BENCHMARK(BM_AdvanceAnimators)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 // A whole frame of a scene with animated characters and nothing else, for the overhead around it.
 void BM_AnimatedFrame(benchmark::State& state) {
-    engine::Engine engine;
-    engine.AddModule<engine::AnimationModule>();
-    Assets assets;
-    Scene scene = MakeCharacters(assets, static_cast<int>(state.range(0)));
-    for (int f = 0; f < kWarmupFrames; ++f) {
-        Direct(scene, f);
-        engine.Step(kFrame);
-    }
-    std::int64_t frame = kWarmupFrames;
+    Stage stage(static_cast<int>(state.range(0)));
     const std::uint64_t before = Allocations();
     for (auto _ : state) {
-        Direct(scene, frame++);
-        engine.Step(kFrame);
+        Direct(stage.scene, stage.frame++);
+        stage.engine.Step(kFrame);
     }
     const std::uint64_t allocations = Allocations() - before;
     state.counters["allocs_per_frame"] =

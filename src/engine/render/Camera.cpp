@@ -133,7 +133,10 @@ bool Camera::IsInsideCullingVolume(Vector3 worldPoint) const {
 }
 
 bool Camera::IsInsideCullingVolume(const Bounds& worldBounds) const {
-    const Matrix4x4 m = CullingMatrix();
+    return InsideCullingVolume(CullingMatrix(), worldBounds);
+}
+
+bool Camera::InsideCullingVolume(const Matrix4x4& m, const Bounds& worldBounds) {
     const Vector3 lo = worldBounds.Min();
     const Vector3 hi = worldBounds.Max();
     Vector4 corners[8];
@@ -154,17 +157,24 @@ bool Camera::IsInsideCullingVolume(const Bounds& worldBounds) const {
     return true;
 }
 
-Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
-    const Vector4 view = WorldToCameraMatrix() * Vector4(world, 1.0f);
-    const Vector4 clip = ProjectionMatrix() * view;
+Vector3 Camera::ViewportPoint(Vector3 world, const Matrix4x4& worldToCamera, const Matrix4x4& projection) {
+    const Vector4 view = worldToCamera * Vector4(world, 1.0f);
+    const Vector4 clip = projection * view;
     float w = clip.w;
     if (std::abs(w) < 1e-7f) w = w < 0 ? -1e-7f : 1e-7f;
     return {clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, view.z};
 }
 
-Vector3 Camera::ViewportToScreenPoint(Vector3 viewport) const {
-    const engine::Rect r = PixelRect();
+Vector3 Camera::ScreenPoint(Vector3 viewport, const engine::Rect& r) {
     return {r.x + viewport.x * r.width, r.y + viewport.y * r.height, viewport.z};
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+    return ViewportPoint(world, WorldToCameraMatrix(), ProjectionMatrix());
+}
+
+Vector3 Camera::ViewportToScreenPoint(Vector3 viewport) const {
+    return ScreenPoint(viewport, PixelRect());
 }
 
 Vector3 Camera::ScreenToViewportPoint(Vector3 screen) const {
@@ -175,6 +185,11 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 screen) const {
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
     return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world, const Matrix4x4& worldToCamera, const Matrix4x4& projection,
+                                   const engine::Rect& pixels) {
+    return ScreenPoint(ViewportPoint(world, worldToCamera, projection), pixels);
 }
 
 Vector4 Camera::Unproject(Vector2 ndc, float clipZ, const Matrix4x4& inverseProjection) const {

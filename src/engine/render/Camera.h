@@ -117,6 +117,10 @@ public:
 
     Vector3 WorldToViewportPoint(Vector3 world) const;
     Vector3 WorldToScreenPoint(Vector3 world) const;
+    // WorldToScreenPoint with the camera's view, projection and pixel rectangle given, for
+    // callers that convert many points through one camera.
+    static Vector3 WorldToScreenPoint(Vector3 world, const Matrix4x4& worldToCamera,
+                                      const Matrix4x4& projection, const engine::Rect& pixels);
     // The world point at viewport (x, y) and depth z along the view direction.
     Vector3 ViewportToWorldPoint(Vector3 viewport) const;
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
@@ -134,6 +138,10 @@ public:
 
 private:
     friend class RenderModule;
+    // Whether some of a world box lies inside the clip volume of a culling matrix.
+    static bool InsideCullingVolume(const Matrix4x4& culling, const Bounds& worldBounds);
+    static Vector3 ViewportPoint(Vector3 world, const Matrix4x4& worldToCamera, const Matrix4x4& projection);
+    static Vector3 ScreenPoint(Vector3 viewport, const engine::Rect& pixels);
     Vector4 Unproject(Vector2 ndc, float clipZ, const Matrix4x4& inverseProjection) const;
 
     std::string tag_;

@@ -43,11 +43,12 @@ void RenderModule::OnRender() {
         camera = ref.Get();  // the handlers may have destroyed it
         if (camera == nullptr || !camera->IsActiveAndEnabled()) continue;
         const LayerMask mask = camera->CullingMask();
+        const Matrix4x4 culling = camera->CullingMatrix();  // nothing below moves the camera
         for (const Ref<Renderer>& rendererRef : Renderer::AllEnabled()) {
             Renderer* renderer = rendererRef.Get();
             if (renderer == nullptr || !renderer->IsActiveAndEnabled()) continue;
             if (!mask.Contains(renderer->GetSceneObject().Layer())) continue;
-            if (!camera->IsInsideCullingVolume(renderer->WorldBounds())) continue;
+            if (!Camera::InsideCullingVolume(culling, renderer->WorldBounds())) continue;
             renderer->isVisible_ = true;
             context_.visibleRenderers.push_back(renderer);
         }

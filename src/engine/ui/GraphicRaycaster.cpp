@@ -115,7 +115,8 @@ void GraphicRaycaster::Collect(SceneObject& node, const Matrix4x4& parentWorld, 
         for (const Vector3& corner : local) {
             const Vector3 w = world.MultiplyPoint3x4(corner);
             Vector3 s(w.x, w.y, 1);
-            if (builtCamera_ != nullptr) s = builtCamera_->WorldToScreenPoint(w);
+            if (builtCamera_ != nullptr)
+                s = Camera::WorldToScreenPoint(w, builtView_, builtProjection_, builtPixels_);
             bounded = bounded && s.z > 0;
             box.minX = std::min(box.minX, s.x);
             box.minY = std::min(box.minY, s.y);
@@ -144,7 +145,8 @@ void GraphicRaycaster::Rebuild(const Camera* camera) {
     builtCamera_ = camera;
     if (camera != nullptr) {
         builtView_ = camera->WorldToCameraMatrix();
-        builtInverseProjection_ = camera->ProjectionMatrix().Inverse();
+        builtProjection_ = camera->ProjectionMatrix();
+        builtInverseProjection_ = builtProjection_.Inverse();
         builtCameraToWorld_ = builtView_.Inverse();
         builtPixels_ = camera->PixelRect();
     }

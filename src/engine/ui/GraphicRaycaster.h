@@ -85,6 +85,7 @@ private:
     std::uint64_t builtVersion_ = 0;
     const Camera* builtCamera_ = nullptr;
     Matrix4x4 builtView_;
+    Matrix4x4 builtProjection_;
     Matrix4x4 builtInverseProjection_;
     Matrix4x4 builtCameraToWorld_;
     Rect builtPixels_;
