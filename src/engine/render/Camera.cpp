@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/EnabledComponents.h"
 #include "engine/core/Transform.h"
 #include "engine/device/Device.h"
 
@@ -12,11 +13,6 @@ Callback<RenderContext&, Camera&> Camera::beforeRender;
 Callback<RenderContext&, Camera&> Camera::afterRender;
 
 namespace {
-
-std::vector<Ref<Camera>>& EnabledList() {
-    static std::vector<Ref<Camera>> list;
-    return list;
-}
 
 // Clip space is -w..w on every axis; a point with w <= 0 is never inside.
 bool InsideClip(Vector4 c) {
@@ -34,23 +30,12 @@ Camera* Camera::Main() {
     return nullptr;
 }
 
-const std::vector<Ref<Camera>>& Camera::AllEnabled() {
-    auto& list = EnabledList();
-    std::erase_if(list, [](const Ref<Camera>& c) { return c.IsAbsent(); });
-    return list;
-}
+const std::vector<Ref<Camera>>& Camera::AllEnabled() { return EnabledComponents<Camera>::All(); }
 
-void Camera::OnEnable() {
-    auto& list = EnabledList();
-    const auto at = std::find_if(list.begin(), list.end(), [this](const Ref<Camera>& ref) {
-        const Camera* c = ref.Get();
-        return c != nullptr && c->CreationIndex() > CreationIndex();
-    });
-    list.insert(at, Ref<Camera>(this));
-}
+void Camera::OnEnable() { EnabledComponents<Camera>::AddInCreationOrder(*this); }
 
 void Camera::OnDisable() {
-    std::erase_if(EnabledList(), [this](const Ref<Camera>& c) { return c.Get() == this || c.IsAbsent(); });
+    EnabledComponents<Camera>::Remove(*this);
 }
 
 void Camera::SetFieldOfView(float degrees) {

@@ -2,18 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/core/EnabledComponents.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
-
-namespace {
-
-std::vector<Ref<Renderer>>& EnabledList() {
-    static std::vector<Ref<Renderer>> list;
-    return list;
-}
-
-}  // namespace
 
 Material* Renderer::SharedMaterial() const {
     return materials_.empty() ? nullptr : materials_.front().Get();
@@ -71,11 +63,7 @@ Bounds Renderer::WorldBounds() const {
     return LocalBounds().Transformed(GetTransform().LocalToWorldMatrix());
 }
 
-const std::vector<Ref<Renderer>>& Renderer::AllEnabled() {
-    auto& list = EnabledList();
-    std::erase_if(list, [](const Ref<Renderer>& r) { return r.IsAbsent(); });
-    return list;
-}
+const std::vector<Ref<Renderer>>& Renderer::AllEnabled() { return EnabledComponents<Renderer>::All(); }
 
 void Renderer::Awake() {
     // A copied object arrives holding the original's own copies; it takes copies of its own, so
@@ -93,12 +81,11 @@ void Renderer::Awake() {
 }
 
 void Renderer::OnEnable() {
-    EnabledList().emplace_back(this);
+    EnabledComponents<Renderer>::Add(*this);
 }
 
 void Renderer::OnDisable() {
-    auto& list = EnabledList();
-    std::erase_if(list, [this](const Ref<Renderer>& r) { return r.Get() == this || r.IsAbsent(); });
+    EnabledComponents<Renderer>::Remove(*this);
     isVisible_ = false;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/EnabledComponents.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/device/Device.h"
@@ -13,11 +14,6 @@
 namespace engine {
 
 namespace {
-
-std::vector<Ref<Canvas>>& EnabledList() {
-    static std::vector<Ref<Canvas>> list;
-    return list;
-}
 
 Canvas* EnabledCanvasOn(const SceneObject& object) {
     for (const auto& component : object.Components()) {
@@ -147,11 +143,7 @@ Canvas* Canvas::Of(const SceneObject& object) {
     return nullptr;
 }
 
-const std::vector<Ref<Canvas>>& Canvas::AllEnabled() {
-    auto& list = EnabledList();
-    std::erase_if(list, [](const Ref<Canvas>& c) { return c.IsAbsent(); });
-    return list;
-}
+const std::vector<Ref<Canvas>>& Canvas::AllEnabled() { return EnabledComponents<Canvas>::All(); }
 
 void Canvas::ForceUpdateCanvases() {
     NotifyLayoutChanged();
@@ -163,12 +155,12 @@ void Canvas::ForceUpdateCanvases() {
 }
 
 void Canvas::OnEnable() {
-    EnabledList().emplace_back(this);
+    EnabledComponents<Canvas>::Add(*this);
     UpdateLayout();
 }
 
 void Canvas::OnDisable() {
-    std::erase_if(EnabledList(), [this](const Ref<Canvas>& c) { return c.Get() == this || c.IsAbsent(); });
+    EnabledComponents<Canvas>::Remove(*this);
     NotifyLayoutChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/EnabledComponents.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/time/Time.h"
@@ -14,11 +15,6 @@ namespace {
 
 // Two presses on the same object closer than this count as a double click.
 constexpr float kDoubleClickSeconds = 0.3f;
-
-std::vector<Ref<EventSystem>>& EnabledList() {
-    static std::vector<Ref<EventSystem>> list;
-    return list;
-}
 
 bool Before(const RaycastResult& a, const RaycastResult& b) {
     if (a.overlay != b.overlay) return a.overlay;
@@ -38,9 +34,7 @@ SceneObject* ParentOf(SceneObject* object) {
 EventSystem::~EventSystem() = default;
 
 EventSystem* EventSystem::Current() {
-    auto& list = EnabledList();
-    std::erase_if(list, [](const Ref<EventSystem>& e) { return e.IsAbsent(); });
-    for (const Ref<EventSystem>& ref : list) {
+    for (const Ref<EventSystem>& ref : EnabledComponents<EventSystem>::All()) {
         EventSystem* system = ref.Get();
         if (system != nullptr && system->IsActiveAndEnabled()) return system;
     }
@@ -48,12 +42,11 @@ EventSystem* EventSystem::Current() {
 }
 
 void EventSystem::OnEnable() {
-    EnabledList().emplace_back(this);
+    EnabledComponents<EventSystem>::Add(*this);
 }
 
 void EventSystem::OnDisable() {
-    std::erase_if(EnabledList(),
-                  [this](const Ref<EventSystem>& e) { return e.Get() == this || e.IsAbsent(); });
+    EnabledComponents<EventSystem>::Remove(*this);
     // Objects may be going down with us; forget pointers without sending them events.
     pointers_.clear();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/EnabledComponents.h"
 #include "engine/core/Transform.h"
 #include "engine/device/Device.h"
 #include "engine/render/Camera.h"
@@ -15,15 +16,6 @@
 #include "engine/ui/RectTransformUtility.h"
 
 namespace engine {
-
-namespace {
-
-std::vector<Ref<GraphicRaycaster>>& EnabledList() {
-    static std::vector<Ref<GraphicRaycaster>> list;
-    return list;
-}
-
-}  // namespace
 
 bool RaycastResult::IsValid() const {
     return static_cast<bool>(module) && static_cast<bool>(gameObject);
@@ -44,19 +36,16 @@ Camera* GraphicRaycaster::EventCamera() const {
 }
 
 const std::vector<Ref<GraphicRaycaster>>& GraphicRaycaster::AllEnabled() {
-    auto& list = EnabledList();
-    std::erase_if(list, [](const Ref<GraphicRaycaster>& r) { return r.IsAbsent(); });
-    return list;
+    return EnabledComponents<GraphicRaycaster>::All();
 }
 
 void GraphicRaycaster::OnEnable() {
-    EnabledList().emplace_back(this);
+    EnabledComponents<GraphicRaycaster>::Add(*this);
     builtFrame_ = -1;
 }
 
 void GraphicRaycaster::OnDisable() {
-    std::erase_if(EnabledList(),
-                  [this](const Ref<GraphicRaycaster>& r) { return r.Get() == this || r.IsAbsent(); });
+    EnabledComponents<GraphicRaycaster>::Remove(*this);
     entries_.clear();
     boxes_.clear();
     builtFrame_ = -1;
