@@ -354,37 +354,9 @@ bool Animator::StillRunning(std::uint32_t generation) const {
 }
 
 bool Animator::Fire(const Ref<AnimationClip>& clip, const AnimationEvent& event) {
-    // Receivers are taken before any is called, as named messages do, so components added or
-    // removed by a receiver do not upset the walk. The lists are reused, one per nesting depth
-    // (an event may advance another Animator that fires its own), so delivery does not allocate.
-    static std::vector<std::vector<ObjectHandle>> lists;
-    static std::size_t depth = 0;
-    if (lists.size() <= depth) lists.resize(depth + 1);
-    std::vector<ObjectHandle>& receivers = lists[depth];
-    receivers.clear();
-    for (const auto& c : GetSceneObject().Components())
-        receivers.push_back(c->Handle());
     const Ref<Animator> self(this);
-    static const std::any kNone;
-    int received = 0;
-    ++depth;
-    for (std::size_t r = 0; r < lists[depth - 1].size(); ++r) {
-        auto* c = dynamic_cast<Component*>(ObjectTable::Resolve(lists[depth - 1][r]));
-        if (c == nullptr || c->Type() == nullptr) continue;
-        // An event with an argument prefers the overload taking one; any event reaches one taking none.
-        if (event.argument.has_value()) {
-            const OperationInfo* withArgument = c->Type()->FindOperation(event.operation, true);
-            if (withArgument != nullptr && withArgument->invoke(c, event.argument)) {
-                ++received;
-                continue;
-            }
-        }
-        if (const OperationInfo* op = c->Type()->FindOperation(event.operation, false)) {
-            op->invoke(c, kNone);
-            ++received;
-        }
-    }
-    --depth;
+    const int received =
+        GetSceneObject().DeliverMessage(event.operation, event.argument.has_value() ? &event.argument : nullptr);
     if (!self) return false;
     const AnimationClip* source = clip.Get();
     if (received == 0 && source != nullptr) {

@@ -106,23 +106,33 @@ Component* SceneObject::GetComponent(const TypeInfo& type) const {
 }
 
 void SceneObject::SendMessage(std::string_view name, SendMessageOptions options) {
-    SendMessageImpl(name, nullptr, options);
+    SendMessage(name, std::any(), options);
 }
 
 void SceneObject::SendMessage(std::string_view name, const std::any& argument, SendMessageOptions options) {
-    SendMessageImpl(name, &argument, options);
+    if (!activeInHierarchy_) return;
+    const int received = DeliverMessage(name, argument.has_value() ? &argument : nullptr);
+    if (received == 0 && options == SendMessageOptions::RequireReceiver) {
+        Log::Error("SendMessage '" + std::string(name) + "' has no receiver on '" + name_ +
+                       "'; add a component with that operation or send it without requiring a receiver",
+                   this);
+    }
 }
 
-void SceneObject::SendMessageImpl(std::string_view name, const std::any* argument, SendMessageOptions options) {
-    if (!activeInHierarchy_) return;
-    std::vector<ObjectHandle> receivers;
-    for (const auto& c : components_) receivers.push_back(c->Handle());
-    int received = 0;
+int SceneObject::DeliverMessage(std::string_view name, const std::any* argument) {
+    if (!activeInHierarchy_) return 0;
+    // One receiver list per nesting depth (a receiver may send messages of its own), kept for reuse.
+    static std::vector<std::vector<ObjectHandle>> lists;
+    static std::size_t depth = 0;
+    if (lists.size() <= depth) lists.resize(depth + 1);
+    lists[depth].clear();
+    for (const auto& c : components_) lists[depth].push_back(c->Handle());
     static const std::any kNone;
-    for (ObjectHandle h : receivers) {
-        auto* c = dynamic_cast<Component*>(ObjectTable::Resolve(h));
+    int received = 0;
+    const std::size_t mine = depth++;
+    for (std::size_t r = 0; r < lists[mine].size(); ++r) {
+        auto* c = dynamic_cast<Component*>(ObjectTable::Resolve(lists[mine][r]));
         if (c == nullptr || c->Type() == nullptr) continue;
-        // With an argument, the overload taking one if it accepts the value, else the one taking none.
         if (argument != nullptr) {
             const OperationInfo* withArgument = c->Type()->FindOperation(name, true);
             if (withArgument != nullptr && withArgument->invoke(c, *argument)) {
@@ -135,11 +145,8 @@ void SceneObject::SendMessageImpl(std::string_view name, const std::any* argumen
             ++received;
         }
     }
-    if (received == 0 && options == SendMessageOptions::RequireReceiver) {
-        Log::Error("SendMessage '" + std::string(name) + "' has no receiver on '" + name_ +
-                       "'; add a component with that operation or send it without requiring a receiver",
-                   this);
-    }
+    --depth;
+    return received;
 }
 
 BRAMBLETON_REGISTER(SceneObject, "SceneObject", TypeKind::Object) {

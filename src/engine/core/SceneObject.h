@@ -102,6 +102,11 @@ public:
     // The same with one argument; operations that take no argument receive it too.
     void SendMessage(std::string_view name, const std::any& argument,
                      SendMessageOptions options = SendMessageOptions::RequireReceiver);
+    // What SendMessage does, without its error: calls `name` on every component that has it (an
+    // `argument`, when given, goes to the overload taking one if it accepts the value, else the one
+    // taking none) and returns how many received it. Receivers are taken before any is called, so
+    // components a receiver adds or removes do not upset the walk; it allocates nothing.
+    int DeliverMessage(std::string_view name, const std::any* argument);
 
 private:
     friend class World;
@@ -110,7 +115,6 @@ private:
     SceneObject(std::string name, Scene* scene);
 
     void AttachComponent(std::unique_ptr<Component> component, const TypeInfo* type);
-    void SendMessageImpl(std::string_view name, const std::any* argument, SendMessageOptions options);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
     // Hierarchy walks for the templates below, which cannot see Transform's definition here.
