@@ -18,6 +18,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/reflection/Registration.h"
 #include "engine/core/World.h"
 #include "engine/routines/Routine.h"
 
@@ -411,17 +412,32 @@ void BM_RefResolveMany(benchmark::State& state) {
 }
 BENCHMARK(BM_RefResolveMany);
 
-// GetComponent<T> on an object with a transform and three components, T being the last.
-void BM_GetComponent(benchmark::State& state) {
+// GetComponent<T> on an object with a transform and three components, T being the last: of types
+// the registry does not know (a dynamic_cast per component passed), and of registered types, as
+// every game component is (the answer per registered type is kept after the first).
+template <class Other, class Wanted>
+void BM_GetComponentOf(benchmark::State& state) {
     engine::Engine engine;
     engine::SceneObject& object = engine::SceneObject::Create("Target");
-    object.AddComponent<Idle>();
-    object.AddComponent<Idle>();
-    object.AddComponent<Ticker>();
+    object.AddComponent<Other>();
+    object.AddComponent<Other>();
+    object.AddComponent<Wanted>();
     for (auto _ : state)
-        benchmark::DoNotOptimize(object.GetComponent<Ticker>());
+        benchmark::DoNotOptimize(object.GetComponent<Wanted>());
 }
+void BM_GetComponent(benchmark::State& state) { BM_GetComponentOf<Idle, Ticker>(state); }
 BENCHMARK(BM_GetComponent);
+
+class RegisteredIdle final : public engine::Component {
+    REFLECTED_TYPE(RegisteredIdle);
+};
+class RegisteredTicker final : public engine::Component {
+    REFLECTED_TYPE(RegisteredTicker);
+};
+REGISTER_COMPONENT(RegisteredIdle, "Bench.RegisteredIdle") {}
+REGISTER_COMPONENT(RegisteredTicker, "Bench.RegisteredTicker") {}
+void BM_GetComponentRegistered(benchmark::State& state) { BM_GetComponentOf<RegisteredIdle, RegisteredTicker>(state); }
+BENCHMARK(BM_GetComponentRegistered);
 
 }  // namespace
 

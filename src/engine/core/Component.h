@@ -22,6 +22,8 @@
 #include <any>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -133,6 +135,28 @@ private:
     bool wantsUpdate_ = true;
     bool wantsLateUpdate_ = true;
 };
+
+// The component as a T, or null when it is not one. Every component of one registered type has
+// the same C++ type, so the answer of one dynamic_cast (slow: it compares type names) is kept per
+// registered type and wanted type; components of unregistered types, and types that are not
+// components (interfaces), go through dynamic_cast each time.
+template <class T>
+T* ComponentAs(Component* component) {
+    if (component == nullptr) return nullptr;
+    if constexpr (std::is_base_of_v<Component, T>) {
+        const TypeInfo* type = component->Type();
+        if (type != nullptr) {
+            thread_local std::vector<std::pair<const TypeInfo*, bool>> known;
+            for (const auto& [t, is] : known) {
+                if (t == type) return is ? static_cast<T*>(component) : nullptr;
+            }
+            T* result = dynamic_cast<T*>(component);
+            known.emplace_back(type, result != nullptr);
+            return result;
+        }
+    }
+    return dynamic_cast<T*>(component);
+}
 
 }  // namespace engine
 

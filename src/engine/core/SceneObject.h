@@ -17,6 +17,8 @@
 namespace engine {
 
 class Component;
+template <class T>
+T* ComponentAs(Component* component);  // Component.h
 class Transform;
 class Scene;
 class TypeInfo;
@@ -153,7 +155,7 @@ T& SceneObject::AddComponent() {
 template <class T>
 T* SceneObject::GetComponent() const {
     for (const auto& c : components_) {
-        if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+        if (auto* typed = ComponentAs<T>(c.get())) return typed;
     }
     return nullptr;
 }
@@ -162,7 +164,7 @@ template <class T>
 std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
-        if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
+        if (auto* typed = ComponentAs<T>(c.get())) out.push_back(typed);
     }
     return out;
 }
@@ -171,7 +173,7 @@ template <class T>
 void SceneObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (const auto& c : components_) {
-        if (auto* typed = dynamic_cast<T*>(c.get())) {
+        if (auto* typed = ComponentAs<T>(c.get())) {
             out.push_back(typed);
             if (firstOnly) return;
         }

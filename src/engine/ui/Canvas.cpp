@@ -8,7 +8,6 @@
 #include "engine/core/Transform.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
-#include "engine/ui/ComponentCast.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -102,7 +101,7 @@ Vector2 Canvas::RootSize() const {
 
 void Canvas::UpdateLayout() {
     NotifyLayoutChanged();
-    RectTransform* rect = FirstComponent<RectTransform>(GetSceneObject());
+    RectTransform* rect = GetSceneObject().GetComponent<RectTransform>();
     if (DrivesRect() && rect != nullptr) {
         Transform& t = GetTransform();
         const Vector2 size = RootSize();
@@ -130,7 +129,7 @@ void Canvas::UpdateLayout() {
     if (rect != nullptr) {
         const Rect own = rect->GetRect();
         for (Transform* child : GetTransform().Children()) {
-            if (RectTransform* r = FirstComponent<RectTransform>(child->GetSceneObject())) r->ApplyTree(own);
+            if (RectTransform* r = child->GetSceneObject().GetComponent<RectTransform>()) r->ApplyTree(own);
         }
     }
 }

@@ -2,7 +2,6 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/ComponentCast.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/RectTransform.h"
 
@@ -25,7 +24,7 @@ engine::Color Graphic::EffectiveColor() const {
 }
 
 RectTransform* Graphic::GetRectTransform() const {
-    return FirstComponent<RectTransform>(GetSceneObject());
+    return GetSceneObject().GetComponent<RectTransform>();
 }
 
 Canvas* Graphic::GetCanvas() const {

@@ -4,7 +4,6 @@
 #include "engine/core/Transform.h"
 #include "engine/math/MathUtil.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/ComponentCast.h"
 
 namespace engine {
 

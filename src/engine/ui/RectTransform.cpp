@@ -3,7 +3,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/ComponentCast.h"
 
 namespace engine {
 
@@ -24,13 +23,13 @@ RectTransform::RectTransform() {
 }
 
 bool RectTransform::IsDrivenByCanvas() const {
-    const Canvas* canvas = FirstComponent<Canvas>(GetSceneObject());
+    const Canvas* canvas = GetSceneObject().GetComponent<Canvas>();
     return canvas != nullptr && canvas->Enabled() && canvas->DrivesRect();
 }
 
 RectTransform* RectTransform::ParentRectTransform() const {
     const Transform* parent = GetTransform().Parent();
-    return parent != nullptr ? FirstComponent<RectTransform>(parent->GetSceneObject()) : nullptr;
+    return parent != nullptr ? parent->GetSceneObject().GetComponent<RectTransform>() : nullptr;
 }
 
 Rect RectTransform::ParentRect() const {
@@ -41,7 +40,7 @@ Rect RectTransform::ParentRect() const {
 Rect RectTransform::RectIn(const Rect& parent) const {
     Vector2 size = sizeDelta_;
     if (IsDrivenByCanvas()) {
-        size = FirstComponent<Canvas>(GetSceneObject())->RootSize();
+        size = GetSceneObject().GetComponent<Canvas>()->RootSize();
     } else if (ParentRectTransform() != nullptr) {
         size = Times(parent.Size(), anchorMax_ - anchorMin_) + sizeDelta_;
     }
@@ -80,7 +79,7 @@ void RectTransform::ApplyTree(const Rect& parent) {
     Apply(parent);
     const Rect own = RectIn(parent);
     for (Transform* child : GetTransform().Children()) {
-        if (RectTransform* r = FirstComponent<RectTransform>(child->GetSceneObject())) r->ApplyTree(own);
+        if (RectTransform* r = child->GetSceneObject().GetComponent<RectTransform>()) r->ApplyTree(own);
     }
 }
 
