@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 namespace engine {
@@ -171,13 +170,8 @@ bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std
     samples.reserve(
         static_cast<std::size_t>(std::clamp<sf_count_t>(info.frames, 0, kChunkFrames * 64) * channels));
     std::int64_t frames = 0;
-    for (;;) {
-        // One frame beyond the limit is read to tell a file of exactly the limit from a longer one.
-        if (frames > maxFrames) {
-            error = "it is longer than a clip may be (" + std::to_string(kMaxAudioSamples) +
-                    " samples over all channels); shorten or split it";
-            return false;
-        }
+    // One frame beyond the limit is read to tell a file of exactly the limit from a longer one.
+    while (frames <= maxFrames) {
         const std::int64_t want = std::min<std::int64_t>(kChunkFrames, maxFrames + 1 - frames);
         samples.resize(static_cast<std::size_t>((frames + want) * channels));
         const sf_count_t got = sf_readf_float(file, samples.data() + frames * channels, want);

@@ -12,6 +12,19 @@ namespace engine {
 
 namespace detail {
 
+void WriteHistory(std::vector<float>& ring, std::size_t& head, const float* block, int frames) {
+    const std::size_t ringFrames = ring.size() / AudioMixer::kChannels;
+    auto left = static_cast<std::size_t>(frames);
+    while (left > 0) {
+        const std::size_t n = std::min(left, ringFrames - head);
+        std::copy(block, block + n * AudioMixer::kChannels,
+                  ring.begin() + static_cast<std::ptrdiff_t>(head * AudioMixer::kChannels));
+        block += n * AudioMixer::kChannels;
+        left -= n;
+        head = (head + n) % ringFrames;
+    }
+}
+
 void CopyHistory(const std::vector<float>& ring, std::size_t head, int count, int channel, float* out) {
     const std::size_t frames = ring.size() / AudioMixer::kChannels;
     std::size_t at = (head + frames - static_cast<std::size_t>(count)) % frames;
@@ -115,12 +128,7 @@ void AudioMixer::MixBlock(int frames) {
         }
     }
 
-    const std::size_t ringFrames = static_cast<std::size_t>(kHistoryFrames);
-    for (int i = 0; i < frames; ++i) {
-        history_[historyHead_ * kChannels] = block_[static_cast<std::size_t>(i) * kChannels];
-        history_[historyHead_ * kChannels + 1] = block_[static_cast<std::size_t>(i) * kChannels + 1];
-        if (++historyHead_ == ringFrames) historyHead_ = 0;
-    }
+    detail::WriteHistory(history_, historyHead_, block_.data(), frames);
     if (keep_)
         kept_.insert(kept_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(values));
     if (file_.IsOpen() && !file_.Write(block_.data(), frames)) {
@@ -156,7 +164,12 @@ void AudioMixer::GetSpectrumData(float* out, int count, int channel, SpectrumWin
         return;
     }
     if (!CheckRead("AudioMixer::GetSpectrumData", out, count, SpectrumAnalyser::kMaxBins, channel)) return;
-    detail::CopyHistory(history_, historyHead_, 2 * count, channel, windowScratch_.data());
+    AnalyseHistory(history_, historyHead_, count, channel, window, out);
+}
+
+void AudioMixer::AnalyseHistory(const std::vector<float>& ring, std::size_t head, int count, int channel,
+                                SpectrumWindow window, float* out) {
+    detail::CopyHistory(ring, head, 2 * count, channel, windowScratch_.data());
     analyser_.Analyse(windowScratch_.data(), count, window, out);
 }
 

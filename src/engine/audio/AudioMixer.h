@@ -69,11 +69,6 @@ public:
     // The spectrum of the mix's current output, like AudioSource::GetSpectrumData.
     void GetSpectrumData(float* out, int count, int channel, SpectrumWindow window);
 
-    // The analyser sources share; main thread only.
-    SpectrumAnalyser& Analyser() { return analyser_; }
-    // Scratch room for one spectrum window of one channel.
-    float* WindowScratch() { return windowScratch_.data(); }
-
     void OnFrameEnd() override;
     void OnApplicationPause(bool paused) override;
 
@@ -82,13 +77,17 @@ private:
     void Add(AudioSource& source);
     void Remove(AudioSource& source);
     void MixBlock(int frames);
+    // The spectrum of the last 2 x `count` frames of one channel of a history ring (the
+    // mix's or a source's), through the one analyser and scratch window; main thread only.
+    void AnalyseHistory(const std::vector<float>& ring, std::size_t head, int count, int channel,
+                        SpectrumWindow window, float* out);
 
     std::vector<Ref<AudioSource>> sources_;
     std::vector<float> block_;    // the mix of one pass
     std::vector<float> voice_;    // one source's part of it
     std::vector<float> history_;  // last kHistoryFrames frames of the mix
     std::size_t historyHead_ = 0;
-    std::vector<float> windowScratch_;
+    std::vector<float> windowScratch_;  // one spectrum window of one channel
     std::vector<float> kept_;
     bool keep_ = false;
     WavWriter file_;
@@ -99,6 +98,9 @@ private:
 };
 
 namespace detail {
+// Appends `frames` stereo frames to a history ring whose next write goes to frame `head`,
+// overwriting the oldest, and moves `head` on.
+void WriteHistory(std::vector<float>& ring, std::size_t& head, const float* block, int frames);
 // Copies the last `count` frames of one channel out of a stereo history ring whose next
 // write goes to frame `head`, oldest first.
 void CopyHistory(const std::vector<float>& ring, std::size_t head, int count, int channel, float* out);

@@ -99,12 +99,7 @@ AudioSource::AudioSource() = default;
 AudioSource::~AudioSource() = default;
 
 void AudioSource::SetClip(AudioClip* clip) {
-    if (clip != clip_.Get() && playing_) {
-        playing_ = false;
-        delayFrames_ = 0;
-        delayedStartPending_ = false;
-        main_ = Voice{};
-    }
+    if (clip != clip_.Get() && playing_) EndMain();
     clip_ = clip;
 }
 
@@ -134,16 +129,27 @@ void AudioSource::RecordPlayed(const AudioClip& clip) const {
     Trace::Record("clip-played", Json{{"clip", clip.Path()}, {"object", Name()}});
 }
 
+void AudioSource::StartMain(std::int64_t delayFrames) {
+    main_ = Voice{clip_, 0.0, 1.0f};
+    playing_ = true;
+    delayFrames_ = delayFrames;
+    delayedStartPending_ = delayFrames > 0;
+    paused_ = false;
+    EnsureHistory();
+}
+
+void AudioSource::EndMain() {
+    playing_ = false;
+    delayFrames_ = 0;
+    delayedStartPending_ = false;
+    main_ = Voice{};
+}
+
 void AudioSource::Play() {
     if (RefuseWhenInactive("Play")) return;
     AudioClip* clip = clip_.Get();
     if (clip == nullptr) return;
-    main_ = Voice{clip_, 0.0, 1.0f};
-    playing_ = true;
-    delayFrames_ = 0;
-    delayedStartPending_ = false;
-    paused_ = false;
-    EnsureHistory();
+    StartMain(0);
     RecordPlayed(*clip);
 }
 
@@ -157,19 +163,11 @@ void AudioSource::PlayDelayed(float seconds) {
         Play();
         return;
     }
-    main_ = Voice{clip_, 0.0, 1.0f};
-    playing_ = true;
-    delayFrames_ = frames;
-    delayedStartPending_ = true;
-    paused_ = false;
-    EnsureHistory();
+    StartMain(frames);
 }
 
 void AudioSource::Stop() {
-    playing_ = false;
-    delayFrames_ = 0;
-    delayedStartPending_ = false;
-    main_ = Voice{};
+    EndMain();
     oneShots_.clear();
     paused_ = false;
 }
@@ -255,9 +253,7 @@ void AudioSource::GetSpectrumData(float* out, int count, int channel, SpectrumWi
         std::fill(out, out + count, 0.0f);
         return;
     }
-    float* window2N = mixer->WindowScratch();
-    detail::CopyHistory(history_, historyHead_, 2 * count, channel, window2N);
-    mixer->Analyser().Analyse(window2N, count, window, out);
+    mixer->AnalyseHistory(history_, historyHead_, count, channel, window, out);
 }
 
 void AudioSource::OnEnable() {
@@ -277,8 +273,8 @@ bool AudioSource::Render(float* out, int frames) {
     const bool hasVoices = playing_ || !oneShots_.empty();
     if (!hasVoices && (history_.empty() || quietFrames_ >= AudioMixer::kHistoryFrames)) return false;
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * AudioMixer::kChannels, 0.0f);
-    bool sounded = false;
-    if (hasVoices && !paused_) {
+    const bool sounded = hasVoices && !paused_;
+    if (sounded) {
         // A muted source still renders at its volume: its output stays there for analysis, it only
         // stays out of the mix.
         const float gain = Clamped(volume_, 0.0f, 1.0f);
@@ -306,10 +302,7 @@ bool AudioSource::Render(float* out, int frames) {
         if (playing_) {
             if (main_.clip != clip_) {
                 // The clip was changed (or freed) under the playing source: that ends the playback.
-                playing_ = false;
-                delayFrames_ = 0;
-                delayedStartPending_ = false;
-                main_ = Voice{};
+                EndMain();
             } else {
                 int start = 0;
                 if (delayFrames_ > 0) {
@@ -325,35 +318,19 @@ bool AudioSource::Render(float* out, int frames) {
                     if (!render(main_, loop_, gain,
                                 out + static_cast<std::ptrdiff_t>(start) * AudioMixer::kChannels,
                                 frames - start)) {
-                        playing_ = false;
-                        main_ = Voice{};
+                        EndMain();
                     }
                 }
-                sounded = true;
             }
         }
         for (Voice& voice : oneShots_) {
             if (!render(voice, false, gain * voice.scale, out, frames)) voice.clip.Reset();
         }
         std::erase_if(oneShots_, [](const Voice& voice) { return voice.clip.IsAbsent(); });
-        sounded = sounded || hasVoices;
     }
-    Remember(out, frames);
+    if (!history_.empty()) detail::WriteHistory(history_, historyHead_, out, frames);
     quietFrames_ = sounded ? 0 : quietFrames_ + frames;
     return sounded && !mute_;
-}
-
-void AudioSource::Remember(const float* block, int frames) {
-    if (history_.empty()) return;
-    const auto ringFrames = static_cast<std::size_t>(AudioMixer::kHistoryFrames);
-    auto left = static_cast<std::size_t>(frames);
-    while (left > 0) {
-        const std::size_t n = std::min(left, ringFrames - historyHead_);
-        std::copy(block, block + n * 2, history_.begin() + static_cast<std::ptrdiff_t>(historyHead_ * 2));
-        block += n * 2;
-        left -= n;
-        historyHead_ = (historyHead_ + n) % ringFrames;
-    }
 }
 
 REGISTER_COMPONENT(AudioSource, "AudioSource") {

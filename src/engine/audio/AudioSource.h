@@ -111,7 +111,10 @@ private:
     bool Render(float* out, int frames);
     bool RefuseWhenInactive(const char* operation) const;
     void EnsureHistory();
-    void Remember(const float* block, int frames);
+    // Starts the main clip from its start, after `delayFrames` output frames.
+    void StartMain(std::int64_t delayFrames);
+    // Ends the main clip and a pending delayed start; one-shots go on.
+    void EndMain();
     void RecordPlayed(const AudioClip& clip) const;
 
     Ref<AudioClip> clip_;

@@ -148,7 +148,6 @@ bool MicrophoneModule::SetFeed(const std::string& name, const std::string& file,
     if (recording.active) {
         // The new sound begins with the next sample the recording writes.
         recording.feed = FeedAt(device->feed, recording.frequency);
-        recording.feedLoops = device->feed.loop;
         recording.feedCursor = 0;
     }
     return true;
@@ -211,7 +210,6 @@ AudioClip* MicrophoneModule::Start(std::string_view name, bool loop, int lengthS
     recording.length = length;
     recording.startTime = Time::RealTimeExact();
     recording.feed = FeedAt(device->feed, frequency);
-    recording.feedLoops = device->feed.loop;
     recording.feedCursor =
         std::max<std::int64_t>(0, SamplesBetween(device->feed.startTime, recording.startTime, frequency));
     device->recording = std::move(recording);
@@ -242,11 +240,12 @@ AudioClip* MicrophoneModule::GetClip(std::string_view name) const {
 void MicrophoneModule::OnInput() {
     const double now = Time::RealTimeExact();
     for (Device& device : devices_) {
-        if (device.recording.active) Advance(device.recording, now);
+        if (device.recording.active) Advance(device, now);
     }
 }
 
-void MicrophoneModule::Advance(Recording& recording, double now) {
+void MicrophoneModule::Advance(Device& device, double now) {
+    Recording& recording = device.recording;
     std::int64_t count = SamplesBetween(recording.startTime, now, recording.frequency) - recording.written;
     if (count <= 0) return;
     if (!recording.loop) {
@@ -267,7 +266,7 @@ void MicrophoneModule::Advance(Recording& recording, double now) {
         if (feedSize > 0) {
             if (k < feedSize) {
                 value = (*feed)[static_cast<std::size_t>(k)];
-            } else if (recording.feedLoops) {
+            } else if (device.feed.loop) {
                 value = (*feed)[static_cast<std::size_t>(k % feedSize)];
             }
         }

@@ -102,7 +102,6 @@ private:
         std::int64_t written = 0;                        // samples written since it started
         std::int64_t feedCursor = 0;                     // next sample of the feed, at the recording's rate
         std::shared_ptr<const std::vector<float>> feed;  // the feed at the recording's rate; null: silence
-        bool feedLoops = false;
     };
     struct Device {
         std::string name;
@@ -116,7 +115,8 @@ private:
     const Device* Find(std::string_view name) const;
     bool LoadFeed(const std::string& file, bool loop, Feed& feed, std::string& error) const;
     std::shared_ptr<const std::vector<float>> FeedAt(Feed& feed, int frequency);
-    void Advance(Recording& recording, double now);
+    // Writes the samples the device's recording has heard up to real time `now`.
+    void Advance(Device& device, double now);
 
     std::filesystem::path baseFolder_;
     std::vector<Device> devices_;

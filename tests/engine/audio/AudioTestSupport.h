@@ -1,13 +1,17 @@
 #pragma once
-// Sound material for the audio tests: files written and read with libsndfile, and
-// simple signals.
+// Sound material for the audio tests: files written and read with libsndfile, simple
+// signals, and the reference for what a recording at another rate should hear.
 
+#include <gtest/gtest.h>
+#include <samplerate.h>
 #include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <vector>
+
+#include "engine/audio/Resample.h"
 
 namespace audiotest {
 
@@ -57,6 +61,25 @@ inline std::vector<float> Ramp(int frames) {
     std::vector<float> out(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i)
         out[static_cast<std::size_t>(i)] = static_cast<float>(i) / static_cast<float>(frames);
+    return out;
+}
+
+// What a recording at `to` Hz should hear of a mono signal at `from` Hz: the whole signal
+// converted in one libsamplerate call with the engine's converter, independently of the
+// engine's own conversion; the signal itself when the rates are equal.
+inline std::vector<float> Converted(const std::vector<float>& in, int from, int to) {
+    if (from == to) return in;
+    const double ratio = static_cast<double>(to) / from;
+    std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) + 16);
+    SRC_DATA data{};
+    data.data_in = in.data();
+    data.data_out = out.data();
+    data.input_frames = static_cast<long>(in.size());
+    data.output_frames = static_cast<long>(out.size());
+    data.end_of_input = 1;
+    data.src_ratio = ratio;
+    EXPECT_EQ(src_simple(&data, engine::kResampleConverter, 1), 0);
+    out.resize(static_cast<std::size_t>(data.output_frames_gen));
     return out;
 }
 

@@ -1,15 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <samplerate.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 #include "engine/audio/AudioTestSupport.h"
 #include "engine/audio/Microphone.h"
-#include "engine/audio/Resample.h"
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/Registration.h"
@@ -82,24 +79,12 @@ long FindExactly(const std::vector<float>& heard, const std::vector<float>& soun
     return -1;
 }
 
+// What a recording at `rate` should hear of a mono sound file.
 std::vector<float> HeardAt(const std::filesystem::path& file, int rate) {
     int channels = 0, fileRate = 0;
     const std::vector<float> samples = audiotest::ReadSound(file, channels, fileRate);
     EXPECT_EQ(channels, 1);
-    if (fileRate == rate) return samples;
-    const double ratio = static_cast<double>(rate) / fileRate;
-    std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(samples.size()) * ratio)) +
-                           16);
-    SRC_DATA data{};
-    data.data_in = samples.data();
-    data.data_out = out.data();
-    data.input_frames = static_cast<long>(samples.size());
-    data.output_frames = static_cast<long>(out.size());
-    data.end_of_input = 1;
-    data.src_ratio = ratio;
-    EXPECT_EQ(src_simple(&data, engine::kResampleConverter, 1), 0);
-    out.resize(static_cast<std::size_t>(data.output_frames_gen));
-    return out;
+    return audiotest::Converted(samples, fileRate, rate);
 }
 
 TEST_F(HeadlessAudioTest, AClapAndSpeechReachTheComponentSampleExact) {

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <samplerate.h>
-
 #include <cmath>
 
 #include "engine/audio/AudioTestSupport.h"
 #include "engine/audio/Microphone.h"
-#include "engine/audio/Resample.h"
 #include "support/EngineFixture.h"
 #include "support/TempContent.h"
 
@@ -16,23 +13,6 @@ using engine::Microphone;
 using engine::MicrophoneModule;
 
 namespace {
-
-// Converts a whole mono signal in one libsamplerate call, the way a recording at `to` Hz
-// should hear a file at `from` Hz.
-std::vector<float> Converted(const std::vector<float>& in, int from, int to) {
-    const double ratio = static_cast<double>(to) / from;
-    std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) + 16);
-    SRC_DATA data{};
-    data.data_in = in.data();
-    data.data_out = out.data();
-    data.input_frames = static_cast<long>(in.size());
-    data.output_frames = static_cast<long>(out.size());
-    data.end_of_input = 1;
-    data.src_ratio = ratio;
-    EXPECT_EQ(src_simple(&data, engine::kResampleConverter, 1), 0);
-    out.resize(static_cast<std::size_t>(data.output_frames_gen));
-    return out;
-}
 
 std::vector<float> ClipData(const AudioClip& clip, int from, int count) {
     std::vector<float> out(static_cast<std::size_t>(count));
@@ -161,7 +141,7 @@ TEST_F(MicrophoneTest, TheClipHoldsTheFileSampleExactlyAtAnyRate) {
     Step(60);
     for (const Recording& r : recordings) {
         SCOPED_TRACE(r.rate);
-        const std::vector<float> heard = r.rate == kToneRate ? tone : Converted(tone, kToneRate, r.rate);
+        const std::vector<float> heard = audiotest::Converted(tone, kToneRate, r.rate);
         const int joined = r.rate / 20;  // 0.05 s into the file
         const int written = Microphone::GetPosition("Mic" + std::to_string(r.rate));
         EXPECT_EQ(written, r.rate);
@@ -230,7 +210,7 @@ TEST_F(MicrophoneTest, RestartingFreesThePreviousClipAndEndingKeepsIt) {
     Microphone::End("Mic");
     ASSERT_FALSE(second.IsAbsent());
     // It started 1/60 s into the file: samples 133 onwards, 133 of them.
-    const std::vector<float> heard = Converted(tone, kToneRate, 8000);
+    const std::vector<float> heard = audiotest::Converted(tone, kToneRate, 8000);
     EXPECT_EQ(ClipData(*second, 0, 133), std::vector<float>(heard.begin() + 133, heard.begin() + 266));
 }
 
