@@ -92,7 +92,7 @@ void AudioMixer::Remove(AudioSource& source) {
 void AudioMixer::OnFrameEnd() {
     // The same tolerance the routine scheduler uses, so a frame that lands on a sample
     // boundary by the clock's sum of deltas mixes that sample.
-    const auto target = static_cast<std::int64_t>(std::floor((Time::RealTimeExact() + 1e-7) * kSampleRate));
+    const auto target = Time::SamplesIn(Time::RealTimeExact(), kSampleRate);
     if (target > framesMixed_) Mix(target - framesMixed_);
 }
 

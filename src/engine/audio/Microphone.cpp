@@ -9,16 +9,6 @@
 #include "engine/time/Time.h"
 
 namespace engine {
-namespace {
-
-// The tolerance the routine scheduler uses: frame times are sums of deltas.
-constexpr double kClockTolerance = 1e-7;
-
-std::int64_t SamplesBetween(double from, double to, int frequency) {
-    return static_cast<std::int64_t>(std::floor((to - from + kClockTolerance) * frequency));
-}
-
-}  // namespace
 
 // --- Microphone ---------------------------------------------------------------------
 
@@ -211,7 +201,7 @@ AudioClip* MicrophoneModule::Start(std::string_view name, bool loop, int lengthS
     recording.startTime = Time::RealTimeExact();
     recording.feed = FeedAt(device->feed, frequency);
     recording.feedCursor =
-        std::max<std::int64_t>(0, SamplesBetween(device->feed.startTime, recording.startTime, frequency));
+        std::max<std::int64_t>(0, Time::SamplesIn(recording.startTime - device->feed.startTime, frequency));
     device->recording = std::move(recording);
     return device->recording.clip.get();
 }
@@ -246,7 +236,7 @@ void MicrophoneModule::OnInput() {
 
 void MicrophoneModule::Advance(Device& device, double now) {
     Recording& recording = device.recording;
-    std::int64_t count = SamplesBetween(recording.startTime, now, recording.frequency) - recording.written;
+    std::int64_t count = Time::SamplesIn(now - recording.startTime, recording.frequency) - recording.written;
     if (count <= 0) return;
     if (!recording.loop) {
         count = std::min(count, recording.length - recording.written);

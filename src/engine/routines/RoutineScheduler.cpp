@@ -11,14 +11,6 @@
 #include "engine/time/Time.h"
 
 namespace engine {
-namespace {
-
-// Frame times are sums of deltas; a due time reached up to this much early counts as reached,
-// so a 1 s wait at 60 frames per second resumes in the 60th frame, not the 61st.
-constexpr double kTimeTolerance = 1e-7;
-
-}  // namespace
-
 // --- Routine -----------------------------------------------------------------
 
 Routine& Routine::operator=(Routine&& other) noexcept {
@@ -266,7 +258,9 @@ void RoutineScheduler::WaitUntil(std::uint32_t slot, std::function<bool()> predi
 
 void RoutineScheduler::ResumeTimed(std::vector<TimedEntry>& heap, double now, std::int64_t frame) {
     deferred_.clear();
-    while (!heap.empty() && heap.front().due <= now + kTimeTolerance) {
+    // A due time reached up to the clock's tolerance early counts as reached, so a 1 s wait at
+    // 60 frames per second resumes in the 60th frame, not the 61st.
+    while (!heap.empty() && heap.front().due <= now + Time::kTolerance) {
         std::pop_heap(heap.begin(), heap.end(), LaterFirst{});
         const TimedEntry entry = heap.back();
         heap.pop_back();
@@ -382,7 +376,7 @@ bool RoutineScheduler::IsInvoking(const Component& component, std::string_view o
 
 void RoutineScheduler::RunDelayedCalls(double now, std::int64_t frame) {
     delayedDeferred_.clear();
-    while (!delayed_.empty() && delayed_.front().due <= now + kTimeTolerance) {
+    while (!delayed_.empty() && delayed_.front().due <= now + Time::kTolerance) {
         std::pop_heap(delayed_.begin(), delayed_.end(), LaterFirst{});
         DelayedCall call = std::move(delayed_.back());
         delayed_.pop_back();

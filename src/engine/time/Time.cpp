@@ -1,6 +1,7 @@
 #include "engine/time/Time.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 namespace {
@@ -28,6 +29,10 @@ float Time::GameTime() { return static_cast<float>(TheClock().gameTime); }
 double Time::GameTimeExact() { return TheClock().gameTime; }
 float Time::RealTime() { return static_cast<float>(TheClock().realTime); }
 double Time::RealTimeExact() { return TheClock().realTime; }
+
+std::int64_t Time::SamplesIn(double seconds, int frequency) {
+    return static_cast<std::int64_t>(std::floor((seconds + kTolerance) * frequency));
+}
 float Time::TimeScale() { return TheClock().scale; }
 void Time::SetTimeScale(float scale) { TheClock().scale = std::max(0.0f, scale); }
 std::int64_t Time::FrameCount() { return TheClock().frame; }

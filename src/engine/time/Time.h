@@ -8,6 +8,12 @@ namespace engine {
 
 class Time {
 public:
+    // Clock times are sums of frame deltas and carry their rounding: a time counts as reached
+    // when it is within this of the clock. Schedulers and sample counts all use it.
+    static constexpr double kTolerance = 1e-7;
+    // Whole samples at `frequency` Hz in `seconds`, rounding down but within the tolerance.
+    static std::int64_t SamplesIn(double seconds, int frequency);
+
     // Scaled delta of the current frame, in seconds.
     static float DeltaTime();
     // Unscaled delta of the current frame, in seconds.
