@@ -1,5 +1,6 @@
 #include "localization/ByteReader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -152,6 +153,16 @@ bool ByteReader::ReadLine(bool skipEmptyLines, std::string& line) {
     return true;
 }
 
+std::size_t ByteReader::LineOf(std::size_t offset) const {
+    const std::string_view before = mBuffer.substr(0, std::min(offset, mBuffer.size()));
+    std::size_t line = 1;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        if (before[k] == '\n' || (before[k] == '\r' && (k + 1 >= mBuffer.size() || mBuffer[k + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
 std::vector<std::string>* ByteReader::ReadCSV() {
     mTemp.clear();
     if (!ReadCells(mCells)) return nullptr;
@@ -184,9 +195,9 @@ bool ByteReader::ReadCells(std::vector<std::string_view>& cells) {
         mOffset = size;
         return false;
     }
+    mRowStart = i;
     mRewritten.clear();
     mPatches.clear();
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t wordStart = i;
     std::size_t lastRewrite = kNone;  // the last position seen that reads differently from its byte
     bool insideQuotes = false;
@@ -241,6 +252,7 @@ bool ByteReader::ReadCells(std::vector<std::string_view>& cells) {
                 const std::size_t length = Utf8Length(mBuffer, i);
                 if (length == 0) {
                     lastRewrite = i;
+                    if (mFirstInvalidUtf8 == kNone) mFirstInvalidUtf8 = i;
                 } else {
                     i += length - 1;
                 }
@@ -252,6 +264,7 @@ bool ByteReader::ReadCells(std::vector<std::string_view>& cells) {
             if (insideQuotes) {
                 // The quoted cell goes on over the next physical line, which is not skipped over.
                 if (!canRead()) {
+                    mUnclosedQuote = wordStart - 1;  // the quote that opened the cell
                     cells.clear();
                     return false;
                 }

@@ -38,6 +38,17 @@ public:
     // reader keeps, until its next ReadCells or ReadCSV. False where ReadCSV gives null.
     bool ReadCells(std::vector<std::string_view>& cells);
 
+    // What the loader reports about the bytes read so far (byte offsets; kNone when there is none).
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Where the row ReadCells last read (or gave up on) starts.
+    std::size_t RowStart() const { return mRowStart; }
+    // The quote that opened the cell the data ended inside, so that its row was not given.
+    std::size_t UnclosedQuote() const { return mUnclosedQuote; }
+    // The first byte met that is not valid UTF-8 (it reads as U+FFFD).
+    std::size_t FirstInvalidUtf8() const { return mFirstInvalidUtf8; }
+    // The line, counted from 1 as a text editor counts them (CR, LF or CR LF end one), of `offset`.
+    std::size_t LineOf(std::size_t offset) const;
+
 private:
     // A cell whose text is rewritten: its place in the row and in mRewritten.
     struct Patch {
@@ -51,6 +62,9 @@ private:
 
     std::string_view mBuffer;
     std::size_t mOffset = 0;
+    std::size_t mRowStart = 0;
+    std::size_t mUnclosedQuote = kNone;
+    std::size_t mFirstInvalidUtf8 = kNone;
     std::vector<std::string_view> mCells;
     std::vector<Patch> mPatches;
     std::string mRewritten;

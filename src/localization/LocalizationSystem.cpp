@@ -1,6 +1,7 @@
 #include "localization/LocalizationSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -75,6 +76,24 @@ const std::vector<std::string>& LocalizationSystem::KnownLanguages() {
     return knownLanguages;
 }
 
+namespace {
+
+// What is wrong with the bytes of a table as a text file, before any row is read: empty when
+// nothing is. The rows are read as they are all the same; this only tells the author.
+std::string TextFault(const std::string& text, const ByteReader& reader) {
+    if (text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+        return "is UTF-16 text; save it as UTF-8";
+    if (const void* zero = std::memchr(text.data(), 0, text.size()); zero != nullptr) {
+        const auto offset = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
+        return "is not a text file (a zero byte on line " + std::to_string(reader.LineOf(offset)) +
+               "); save the table as UTF-8 text";
+    }
+    return {};
+}
+
+}  // namespace
+
 void LocalizationSystem::LoadDictionary() {
     dictionary = Table();
     // With the columns Get uses now, so that each key's text is chosen as it is stored.
@@ -85,13 +104,55 @@ void LocalizationSystem::LoadDictionary() {
     if (table == nullptr) return;
     const std::string& text = table->Text();
     ByteReader reader(text);
+    // A table that lacks its languages is loaded again and again; its faults are told once.
+    bool report = reportedTable.Get() != table;
+    reportedTable = table;
+    const auto warn = [&](const std::string& what) {
+        if (report) engine::Log::Warning("LocalizationSystem: the table " + dictionaryFileName + " " + what);
+    };
+    if (report) {
+        // Rows read from bytes that are no text say nothing more worth telling.
+        const std::string fault = TextFault(text, reader);
+        if (!fault.empty()) {
+            warn(fault);
+            report = false;
+        }
+    }
+    // After the reading, however it ended: what it met on the way.
+    const auto reportEnd = [&] {
+        if (reader.UnclosedQuote() != ByteReader::kNone) {
+            warn("ends inside the quoted cell opened on line " +
+                 std::to_string(reader.LineOf(reader.UnclosedQuote())) +
+                 " (its closing quote is missing); the row from line " +
+                 std::to_string(reader.LineOf(reader.RowStart())) + " on is not loaded");
+        }
+        if (reader.FirstInvalidUtf8() != ByteReader::kNone) {
+            warn("has bytes that are not UTF-8 (the first on line " +
+                 std::to_string(reader.LineOf(reader.FirstInvalidUtf8())) +
+                 "); they read as U+FFFD, so save the table as UTF-8");
+        }
+    };
     std::vector<std::string_view> cells;
-    if (!reader.ReadCells(cells) || cells.size() < 2) return;
+    if (!reader.ReadCells(cells)) {
+        if (reader.UnclosedQuote() == ByteReader::kNone)
+            warn("is empty (it holds no row); it has no languages and no texts");
+        reportEnd();
+        return;
+    }
+    if (cells.size() < 2) {
+        warn("names no language in its first row; it has no languages and no texts");
+        reportEnd();
+        return;
+    }
     knownLanguages.assign(cells.begin() + 1, cells.end());
     // About one key per line: the index and the store are sized once, up front.
     dictionary.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, text.size());
     while (reader.ReadCells(cells)) {
-        if (cells.size() < 2) break;  // a key without texts ends the table
+        if (cells.size() < 2) {  // a key without texts ends the table
+            warn("has a row without texts on line " + std::to_string(reader.LineOf(reader.RowStart())) +
+                 "; it and the rows after it are not loaded");
+            break;
+        }
         if (!dictionary.Assign(cells[0], std::span<const std::string_view>(cells).subspan(1))) {
             engine::Log::Error("LocalizationSystem: the table " + dictionaryFileName +
                                " is too large; the rows after " + std::to_string(dictionary.size()) +
@@ -99,6 +160,7 @@ void LocalizationSystem::LoadDictionary() {
             break;
         }
     }
+    reportEnd();
 }
 
 void LocalizationSystem::UpdateLanguageIndicesIfNeeded() {

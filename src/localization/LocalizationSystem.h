@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/TextAsset.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/events/Callback.h"
@@ -87,6 +88,7 @@ private:
     Table dictionary;
     std::vector<std::string> knownLanguages;
     bool loaded = false;
+    engine::Ref<const engine::TextAsset> reportedTable;  // the file whose faults were last told
 };
 
 }  // namespace Corvane::Utilities::Localization

@@ -115,6 +115,61 @@ TEST_F(LocalizationSystemTest, MissingTableMeansNoLanguagesAndNoTexts) {
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning) + log.CountLevel(engine::LogLevel::Error), 0);
 }
 
+// Files the rows cannot be read from as the author meant get one warning naming the file and the
+// fault; what loads still follows the reading rules.
+TEST_F(LocalizationSystemTest, FaultyTableFilesAreNamedInAWarning) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        const char* warning;  // after "LocalizationSystem: the table Localization/Table "; null: none
+        std::optional<std::string> hello;
+    };
+    const std::string header = "KEY,English,Italian\n";
+    using namespace std::string_literals;
+    const std::vector<Case> cases = {
+        {"a sound table", header + "hello,Hello,Ciao\n", nullptr, "Ciao"},
+        {"no bytes", "", "is empty (it holds no row)", std::nullopt},
+        {"blank lines only", "\r\n\n\t\n", "is empty (it holds no row)", std::nullopt},
+        {"a PNG file", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "is not a text file (a zero byte on line 3)",
+         std::nullopt},
+        {"a zero byte inside a text", header + "hello,Hel\0lo,Ciao\n"s,
+         "is not a text file (a zero byte on line 2)", "Ciao"},
+        {"UTF-16", "\xFF\xFEK\0E\0Y\0,\0"s, "is UTF-16 text; save it as UTF-8", std::nullopt},
+        {"Latin-1", header + "hello,Hello,Ciao\nbye,Bye,Citt\xE0\n",
+         "has bytes that are not UTF-8 (the first on line 3)", "Ciao"},
+        {"an unterminated quote at the end", header + "hello,Hello,Ciao\r\nbye,\"Bye,\r\nCiao\r\n",
+         "ends inside the quoted cell opened on line 3 (its closing quote is missing); the row from line 3 "
+         "on is not "
+         "loaded",
+         "Ciao"},
+        {"an unterminated quote in the header", "KEY,\"English,Italian\nhello,Hello,Ciao\n",
+         "ends inside the quoted cell opened on line 1", std::nullopt},
+        {"no language in the header", "KEY\nhello,Hello,Ciao\n", "names no language in its first row",
+         std::nullopt},
+        {"a key without texts", header + "stop\nhello,Hello,Ciao\n",
+         "has a row without texts on line 2; it and the rows after it are not loaded", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Resources::Current()->UnloadAll();
+        if (LocalizationSystem::IsInstanceCreated())
+            engine::DestroyImmediate(&LocalizationSystem::Instance()->GetSceneObject());
+        log.Clear();
+        LocalizationSystem& table = Table(c.csv);
+        table.SetLanguage("Italian");
+        const auto text = table.Get("hello");
+        EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, c.hello);
+        if (c.warning == nullptr) {
+            EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning), 0);
+        } else {
+            EXPECT_EQ(log.Count(engine::LogLevel::Warning,
+                                std::string("LocalizationSystem: the table Localization/Table ") + c.warning),
+                      1);
+            EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning), 1) << "one fault, one warning per load";
+        }
+    }
+}
+
 TEST_F(LocalizationSystemTest, HostileLanguageNamesCannotReachOutsideTheContent) {
     LocalizationSystem& table = Table("KEY,English\n");
     table.SetLanguage("../../etc/passwd");
