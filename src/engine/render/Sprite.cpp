@@ -45,10 +45,9 @@ const std::size_t kSpriteKind = ResourceStore::RegisterKind(AssetKind{
     [](std::type_index type) { return type == typeid(Sprite); },
     DecodeImageFile,
     [](const AssetPayload& payload, std::string&) -> std::unique_ptr<Asset> {
-        const auto& image = *std::static_pointer_cast<DecodedImage>(payload);
-        auto texture = std::make_unique<Texture2D>(image.width, image.height);
-        texture->SetPixels32(image.pixels);
-        return Sprite::CreateOwning(std::move(texture));
+        auto& image = *std::static_pointer_cast<DecodedImage>(payload);
+        return Sprite::CreateOwning(
+            Texture2D::FromPixels(image.width, image.height, std::move(image.pixels)));
     },
 });
 

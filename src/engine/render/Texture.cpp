@@ -12,11 +12,9 @@
 #include "engine/log/Log.h"
 #include "engine/render/ImageFile.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#include <stb_image.h>
+#include <png.h>
+#include <turbojpeg.h>
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
@@ -110,37 +108,115 @@ void Texture2D::Reinitialize(int width, int height) {
     Allocate(ClampSize(width, "width"), ClampSize(height, "height"));
 }
 
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+struct TurboJpeg {
+    tjhandle handle = tjInitDecompress();
+    ~TurboJpeg() {
+        if (handle != nullptr) tjDestroy(handle);
+    }
+    TurboJpeg() = default;
+    TurboJpeg(const TurboJpeg&) = delete;
+    TurboJpeg& operator=(const TurboJpeg&) = delete;
+};
+
+// The size of the image is checked from its header, before any pixel is decoded: a small file
+// can claim an image that would take gigabytes.
+bool CheckSize(long long width, long long height, std::string& error) {
+    if (width >= 1 && height >= 1 && width <= Texture2D::kMaxSize && height <= Texture2D::kMaxSize &&
+        width * height <= Texture2D::kMaxDecodedPixels)
+        return true;
+    const long long mebibytes = (width * height * 4 + 1024 * 1024 - 1) / (1024 * 1024);
+    error = "the image is " + std::to_string(width) + " x " + std::to_string(height) + " pixels (" +
+            std::to_string(mebibytes) +
+            " MiB decoded); the limit is 16384 pixels a side and 16777216 pixels (64 MiB) in all";
+    return false;
+}
+
+}  // namespace
+
 bool Texture2D::Decode(const std::vector<std::uint8_t>& bytes, int& width, int& height,
                        std::vector<Color32>& pixels, std::string& error) {
+    static_assert(sizeof(Color32) == 4,
+                  "pixels are decoded straight into the texture's buffer as RGBA bytes");
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         error = "the data is empty or too large";
         return false;
     }
-    const auto length = static_cast<int>(bytes.size());
-    int w = 0;
-    int h = 0;
-    int channels = 0;
-    if (stbi_info_from_memory(bytes.data(), length, &w, &h, &channels) == 0) {
-        error = "it is not a PNG or JPEG image";
-        return false;
+    // Both decoders write every row straight into place in the final buffer, bottom row first.
+    if (bytes.size() >= sizeof kPngSignature &&
+        std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+            error = std::string("the PNG image cannot be read: ") + image.message;
+            return false;
+        }
+        if (!CheckSize(image.width, image.height, error)) {
+            png_image_free(&image);
+            return false;
+        }
+        image.format = PNG_FORMAT_RGBA;
+        image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;  // 16-bit files are as a painter saved them, not linear
+        const auto w = static_cast<int>(image.width);
+        const auto h = static_cast<int>(image.height);
+        std::vector<Color32> decoded(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        if (png_image_finish_read(&image, nullptr, decoded.data(), -static_cast<png_int_32>(w) * 4,
+                                  nullptr) == 0) {
+            error = std::string("the PNG image cannot be decoded: ") + image.message;
+            return false;
+        }
+        width = w;
+        height = h;
+        pixels = std::move(decoded);
+        return true;
     }
-    if (w < 1 || h < 1 || w > kMaxSize || h > kMaxSize) {
-        error = "the image is " + std::to_string(w) + " x " + std::to_string(h) +
-                " pixels; the limit is 16384 a side";
-        return false;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+        TurboJpeg jpeg;
+        int w = 0;
+        int h = 0;
+        int subsampling = 0;
+        int colorspace = 0;
+        if (jpeg.handle == nullptr ||
+            tjDecompressHeader3(jpeg.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h,
+                                &subsampling, &colorspace) != 0) {
+            error = std::string("the JPEG image cannot be read: ") + tjGetErrorStr2(jpeg.handle);
+            return false;
+        }
+        if (!CheckSize(w, h, error)) return false;
+        std::vector<Color32> decoded(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        // A progressive file of thousands of scans takes minutes to decode: refused.
+        if (tjDecompress2(jpeg.handle, bytes.data(), static_cast<unsigned long>(bytes.size()),
+                          reinterpret_cast<unsigned char*>(decoded.data()), w, 0, h, TJPF_RGBA,
+                          TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS) != 0 &&
+            tjGetErrorCode(jpeg.handle) != TJERR_WARNING) {  // a damaged tail still gives the image
+            error = std::string("the JPEG image cannot be decoded: ") + tjGetErrorStr2(jpeg.handle);
+            return false;
+        }
+        width = w;
+        height = h;
+        pixels = std::move(decoded);
+        return true;
     }
-    stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
-    if (data == nullptr) {
-        error = std::string("the image cannot be decoded: ") + stbi_failure_reason();
-        return false;
+    error = "it is not a PNG or JPEG image";
+    return false;
+}
+
+std::unique_ptr<Texture2D> Texture2D::FromPixels(int width, int height, std::vector<Color32>&& pixels) {
+    auto texture = std::unique_ptr<Texture2D>(new Texture2D());
+    if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        Log::Warning(
+            "Texture2D::FromPixels needs width x height pixels of 1..16384 a side; the texture is 1 x 1");
+        texture->Allocate(1, 1);
+        return texture;
     }
-    std::vector<Color32> topFirst(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    std::memcpy(topFirst.data(), data, topFirst.size() * sizeof(Color32));
-    stbi_image_free(data);
-    width = w;
-    height = h;
-    pixels = FlipRows(topFirst, w, h);
-    return true;
+    texture->width_ = width;
+    texture->height_ = height;
+    texture->pixels_ = std::move(pixels);
+    return texture;
 }
 
 bool Texture2D::LoadImage(const std::vector<std::uint8_t>& bytes) {
@@ -224,10 +300,8 @@ const std::size_t kTextureKind = ResourceStore::RegisterKind(AssetKind{
     [](std::type_index type) { return type == typeid(Texture2D) || type == typeid(Texture); },
     DecodeImageFile,
     [](const AssetPayload& payload, std::string&) -> std::unique_ptr<Asset> {
-        const auto& image = *std::static_pointer_cast<DecodedImage>(payload);
-        auto texture = std::make_unique<Texture2D>(image.width, image.height);
-        texture->SetPixels32(image.pixels);
-        return texture;
+        auto& image = *std::static_pointer_cast<DecodedImage>(payload);
+        return Texture2D::FromPixels(image.width, image.height, std::move(image.pixels));
     },
 });
 

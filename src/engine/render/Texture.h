@@ -66,9 +66,14 @@ class Texture2D final : public Texture {
 public:
     // Largest width or height accepted from a file or in code.
     static constexpr int kMaxSize = 16384;
+    // Most pixels an image file may decode to: 64 MiB of RGBA, e.g. 4096 x 4096 or 8192 x 2048.
+    static constexpr long long kMaxDecodedPixels = 16LL * 1024 * 1024;
 
     // A transparent black image; sizes outside 1..kMaxSize become 1 with a warning.
     Texture2D(int width, int height);
+    // An image that takes over `pixels` (bottom row first, width x height of them) without a
+    // copy; a size that does not match gives a 1 x 1 image with a warning.
+    static std::unique_ptr<Texture2D> FromPixels(int width, int height, std::vector<Color32>&& pixels);
 
     // Sets one pixel; coordinates outside the image are ignored.
     void SetPixel(int x, int y, Color color);
@@ -90,10 +95,14 @@ public:
     // warns and does nothing when no render texture is active.
     void ReadPixels(const Rect& source, int x, int y);
 
-    // Decodes PNG or JPEG bytes: top row first becomes bottom row first. False with `error` when
-    // the bytes are not an image or the image is larger than kMaxSize; safe on any thread.
+    // Decodes PNG or JPEG bytes, bottom row first, straight into `pixels`. False with `error` when
+    // the bytes are not an image, or when its header claims more than kMaxSize a side or
+    // kMaxDecodedPixels in all (refused before anything is decoded); safe on any thread.
     static bool Decode(const std::vector<std::uint8_t>& bytes, int& width, int& height,
                        std::vector<Color32>& pixels, std::string& error);
+
+private:
+    Texture2D() = default;
 };
 
 // An image a camera can render into; headless, it only holds pixels that code may write and read.

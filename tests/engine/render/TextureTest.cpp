@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <stb_image.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include "engine/assets/ResourceStore.h"
 #include "engine/render/Mesh.h"
@@ -29,6 +32,44 @@ protected:
         image.SetPixel32(0, 2, {0, 0, 255, 128});
         return image.EncodeToPNG();
     }
+    // A 16 x 16 image as JPEG: red in its bottom half, blue in its top half.
+    static std::vector<std::uint8_t> SampleJpeg() {
+        Texture2D image(16, 16);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x)
+                image.SetPixel32(x, y, y < 8 ? Color32(255, 0, 0, 255) : Color32(0, 0, 255, 255));
+        }
+        return image.EncodeToJPG(95);
+    }
+    static void PutBigEndian(std::vector<std::uint8_t>& bytes, std::size_t at, int count,
+                             std::uint32_t value) {
+        for (int k = 0; k < count; ++k)
+            bytes[at + static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>(value >> (8 * (count - 1 - k)));
+    }
+    // The PNG file with the size its header claims changed, and the header's checksum made right.
+    static std::vector<std::uint8_t> WithPngSize(std::vector<std::uint8_t> png, std::uint32_t width,
+                                                 std::uint32_t height) {
+        // After the 8-byte signature: the header chunk's length, "IHDR", width, height, 5 more
+        // bytes, then the checksum of the name and the 13 bytes of data.
+        PutBigEndian(png, 16, 4, width);
+        PutBigEndian(png, 20, 4, height);
+        PutBigEndian(png, 29, 4, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
+        return png;
+    }
+    // The JPEG file with the size its frame header claims changed.
+    static std::vector<std::uint8_t> WithJpegSize(std::vector<std::uint8_t> jpeg, std::uint32_t width,
+                                                  std::uint32_t height) {
+        const std::uint8_t frame[] = {0xFF, 0xC0};
+        const auto at =
+            static_cast<std::size_t>(std::search(jpeg.begin(), jpeg.end(), frame, frame + 2) - jpeg.begin());
+        EXPECT_LT(at + 9, jpeg.size()) << "a baseline JPEG has a frame header";
+        if (at + 9 >= jpeg.size()) return jpeg;
+        // Marker, length, precision, then height and width.
+        PutBigEndian(jpeg, at + 5, 2, height);
+        PutBigEndian(jpeg, at + 7, 2, width);
+        return jpeg;
+    }
     void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
         content.Write(path, std::string(bytes.begin(), bytes.end()));
     }
@@ -39,11 +80,13 @@ protected:
 
 TEST_F(TextureTest, PngFilesLoadBottomRowFirstAsTexturesAndSprites) {
     const std::vector<std::uint8_t> png = SamplePng();
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* raw = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
-    ASSERT_NE(raw, nullptr);
-    EXPECT_EQ(raw[2], 255) << "the file's first row is the image's top: blue first";
-    stbi_image_free(raw);
+    png_image file{};
+    file.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_memory(&file, png.data(), png.size()), 0);
+    file.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> topFirst(PNG_IMAGE_SIZE(file));
+    ASSERT_NE(png_image_finish_read(&file, nullptr, topFirst.data(), 0, nullptr), 0);
+    EXPECT_EQ(topFirst[2], 255) << "the file's first row is the image's top: blue first";
 
     WriteFile("Art/Sample.png", png);
     const Texture2D* texture = store->Load<Texture2D>("Art/Sample");
@@ -76,6 +119,58 @@ TEST_F(TextureTest, BrokenImagesAreRefusedWithAWarning) {
     Texture2D image(4, 4);
     EXPECT_FALSE(image.LoadImage(truncated));
     EXPECT_EQ(image.Width(), 4) << "a failed load leaves the image as it was";
+}
+
+TEST_F(TextureTest, JpegFilesLoadBottomRowFirst) {
+    WriteFile("Art/Sample.jpg", SampleJpeg());
+    const Texture2D* texture = store->Load<Texture2D>("Art/Sample");
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->Width(), 16);
+    ASSERT_EQ(texture->Height(), 16);
+    const auto near = [](Color32 a, Color32 b) {
+        return std::abs(a.r - b.r) < 12 && std::abs(a.g - b.g) < 12 && std::abs(a.b - b.b) < 12 && a.a == b.a;
+    };
+    EXPECT_TRUE(near(texture->GetPixel32(3, 2), Color32(255, 0, 0, 255))) << "red at the bottom";
+    EXPECT_TRUE(near(texture->GetPixel32(12, 13), Color32(0, 0, 255, 255))) << "blue at the top";
+}
+
+// The header's size is all that is read of an image beyond the limits: a tiny file that claims
+// a huge picture is refused, naming the asset, before a pixel is decoded.
+TEST_F(TextureTest, ImagesBeyondTheSizeLimitsAreRefusedFromTheirHeader) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"PNG of 16384 x 16384", WithPngSize(SamplePng(), 16384, 16384),
+         "the image is 16384 x 16384 pixels (1024 MiB decoded); the limit is 16384 pixels a side and "
+         "16777216 pixels (64 MiB) in all"},
+        {"PNG of 8192 x 4096", WithPngSize(SamplePng(), 8192, 4096),
+         "the image is 8192 x 4096 pixels (128 MiB decoded)"},
+        {"PNG wider than 16384", WithPngSize(SamplePng(), 16385, 1), "the image is 16385 x 1 pixels"},
+        {"JPEG of 16384 x 16384", WithJpegSize(SampleJpeg(), 16384, 16384),
+         "the image is 16384 x 16384 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        store->UnloadAll();
+        EXPECT_LT(c.bytes.size(), 2048u) << "the test makes a small file, not a big one";
+        WriteFile("Art/Huge.png", c.bytes);
+        EXPECT_EQ(store->Load<Texture2D>("Art/Huge"), nullptr);
+        EXPECT_EQ(log.Count(engine::LogLevel::Warning,
+                            std::string("The texture at 'Art/Huge' could not be read: ") + c.message),
+                  1);
+        EXPECT_EQ(store->Load<engine::Sprite>("Art/Huge"), nullptr);
+        EXPECT_EQ(log.Count(engine::LogLevel::Warning,
+                            std::string("The sprite at 'Art/Huge' could not be read: ") + c.message),
+                  1);
+        Texture2D image(4, 4);
+        EXPECT_FALSE(image.LoadImage(c.bytes));
+        EXPECT_EQ(log.Count(engine::LogLevel::Warning, std::string("LoadImage: ") + c.message), 1);
+        EXPECT_EQ(image.Width(), 4);
+    }
 }
 
 TEST_F(TextureTest, ReadPixelsCopiesFromTheActiveRenderTexture) {
