@@ -60,19 +60,19 @@ std::vector<std::string> MicrophoneModule::DeviceNames() const {
     return names;
 }
 
-bool MicrophoneModule::LoadFeed(const std::string& file, bool loop, Feed& feed, std::string& error) const {
-    feed = Feed{};
-    feed.loop = loop;
-    feed.startTime = Time::RealTimeExact();
-    if (file.empty()) return true;
-    std::filesystem::path path(file);
-    if (path.is_relative() && !baseFolder_.empty()) path = baseFolder_ / path;
-    DecodedAudio audio;
-    std::string why;
-    if (!DecodeAudioFile(path, audio, why)) {
-        error = "cannot hear '" + file + "': " + why;
-        return false;
+std::shared_ptr<MicrophoneModule::Sound> MicrophoneModule::SoundOf(const std::filesystem::path& path,
+                                                                   std::string& error) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const std::filesystem::file_time_type modified =
+        ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
+    const bool known = !ec;
+    if (auto it = sounds_.find(path); it != sounds_.end()) {
+        if (known && it->second->fileSize == size && it->second->modified == modified) return it->second;
+        sounds_.erase(it);
     }
+    DecodedAudio audio;
+    if (!DecodeAudioFile(path, audio, error)) return nullptr;
     // A microphone is mono: the channels are averaged.
     const std::int64_t frames = audio.Frames();
     auto mono = std::make_shared<std::vector<float>>(static_cast<std::size_t>(frames));
@@ -83,24 +83,45 @@ bool MicrophoneModule::LoadFeed(const std::string& file, bool loop, Feed& feed, 
             sum += audio.samples[i * channels + c];
         (*mono)[i] = channels == 1 ? sum : sum / static_cast<float>(channels);
     }
-    feed.samples = std::move(mono);
-    feed.frequency = audio.frequency;
+    auto sound = std::make_shared<Sound>();
+    sound->samples = std::move(mono);
+    sound->frequency = audio.frequency;
+    sound->fileSize = size;
+    sound->modified = modified;
+    if (known) sounds_.emplace(path, sound);
+    return sound;
+}
+
+bool MicrophoneModule::LoadFeed(const std::string& file, bool loop, Feed& feed, std::string& error) {
+    feed = Feed{};
+    feed.loop = loop;
+    feed.startTime = Time::RealTimeExact();
+    if (file.empty()) return true;
+    std::filesystem::path path(file);
+    if (path.is_relative() && !baseFolder_.empty()) path = baseFolder_ / path;
+    std::string why;
+    feed.sound = SoundOf(path.lexically_normal(), why);
+    if (!feed.sound) {
+        error = "cannot hear '" + file + "': " + why;
+        return false;
+    }
     return true;
 }
 
 std::shared_ptr<const std::vector<float>> MicrophoneModule::FeedAt(Feed& feed, int frequency) {
-    if (!feed.samples) return nullptr;
-    if (frequency == feed.frequency) return feed.samples;
-    if (auto it = feed.converted.find(frequency); it != feed.converted.end()) return it->second;
+    Sound* sound = feed.sound.get();
+    if (sound == nullptr) return nullptr;
+    if (frequency == sound->frequency) return sound->samples;
+    if (auto it = sound->converted.find(frequency); it != sound->converted.end()) return it->second;
     std::vector<float> converted;
     std::string error;
-    if (!ResampleMono(*feed.samples, feed.frequency, frequency, converted, error)) {
+    if (!ResampleMono(*sound->samples, sound->frequency, frequency, converted, error)) {
         Log::Warning("The microphone input cannot be converted to " + std::to_string(frequency) +
                      " Hz, so it records silence: " + error);
         return nullptr;
     }
     auto shared = std::make_shared<const std::vector<float>>(std::move(converted));
-    feed.converted.emplace(frequency, shared);
+    sound->converted.emplace(frequency, shared);
     return shared;
 }
 

@@ -11,7 +11,8 @@
 // to 384 kHz works.
 //
 // The headless backend's devices hear sound files (WAV, OGG, FLAC; mixed down to
-// mono, resampled to each recording's rate with libsamplerate) or silence. A file
+// mono, resampled to each recording's rate with libsoxr) or silence; each file is decoded
+// once and each conversion made once, however often a device is given the file or restarted. A file
 // starts sounding at the real time it is given to the device (AddDevice, SetFeed)
 // and plays once (or loops); a recording that starts later joins it where it is.
 // Recording at the file's own rate copies its samples exactly.
@@ -84,13 +85,21 @@ public:
     void OnInput() override;
 
 private:
-    // What a device hears: mono sound at its own rate, converted on demand to each rate recorded at.
-    struct Feed {
-        std::shared_ptr<const std::vector<float>> samples;  // null: silence
+    // A sound file as the devices hear it: mono at its own rate, and converted to each rate
+    // recorded at so far. Decoded once for the module's life (again only when the file changed
+    // on disk), so that switching feeds and restarting recordings decode and convert nothing.
+    struct Sound {
+        std::shared_ptr<const std::vector<float>> samples;
         int frequency = 0;
+        std::map<int, std::shared_ptr<const std::vector<float>>> converted;
+        std::uintmax_t fileSize = 0;
+        std::filesystem::file_time_type modified;
+    };
+    // What a device hears.
+    struct Feed {
+        std::shared_ptr<Sound> sound;  // null: silence
         bool loop = false;
         double startTime = 0;  // real time of its first sample
-        std::map<int, std::shared_ptr<const std::vector<float>>> converted;
     };
     struct Recording {
         std::unique_ptr<AudioClip> clip;
@@ -113,13 +122,16 @@ private:
     std::size_t IndexOf(std::string_view name) const;
     Device* Find(std::string_view name, bool warn);
     const Device* Find(std::string_view name) const;
-    bool LoadFeed(const std::string& file, bool loop, Feed& feed, std::string& error) const;
+    bool LoadFeed(const std::string& file, bool loop, Feed& feed, std::string& error);
+    // The sound of `path`, decoded now or earlier; null with `error` when it cannot be read.
+    std::shared_ptr<Sound> SoundOf(const std::filesystem::path& path, std::string& error);
     std::shared_ptr<const std::vector<float>> FeedAt(Feed& feed, int frequency);
     // Writes the samples the device's recording has heard up to real time `now`.
     void Advance(Device& device, double now);
 
     std::filesystem::path baseFolder_;
     std::vector<Device> devices_;
+    std::map<std::filesystem::path, std::shared_ptr<Sound>> sounds_;
     std::vector<float> scratch_;
 };
 

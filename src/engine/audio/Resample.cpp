@@ -5,28 +5,29 @@
 namespace engine {
 namespace {
 
-// Largest ratio of one pass; libsamplerate allows 256.
+// Largest ratio of one pass.
 constexpr double kMaxStepRatio = 128.0;
 
-bool Pass(const std::vector<float>& in, double ratio, std::vector<float>& out, std::string& error) {
-    out.assign(static_cast<std::size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) + 16, 0.0f);
+bool Pass(const std::vector<float>& in, double fromRate, double toRate, std::vector<float>& out,
+          std::string& error) {
     if (in.empty()) {
         out.clear();
         return true;
     }
-    SRC_DATA data{};
-    data.data_in = in.data();
-    data.data_out = out.data();
-    data.input_frames = static_cast<long>(in.size());
-    data.output_frames = static_cast<long>(out.size());
-    data.end_of_input = 1;
-    data.src_ratio = ratio;
-    const int result = src_simple(&data, kResampleConverter, 1);
-    if (result != 0) {
-        error = std::string("the sample rate conversion failed: ") + src_strerror(result);
+    out.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(in.size()) * toRate / fromRate)) + 16);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(kResampleQuality, 0);
+    // One thread: a mono signal gains nothing from more, and the result never depends on them.
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    std::size_t used = 0;
+    std::size_t made = 0;
+    const soxr_error_t failure = soxr_oneshot(fromRate, toRate, 1, in.data(), in.size(), &used, out.data(),
+                                              out.size(), &made, &io, &quality, &runtime);
+    if (failure != nullptr) {
+        error = std::string("the sample rate conversion failed: ") + failure;
         return false;
     }
-    out.resize(static_cast<std::size_t>(data.output_frames_gen));
+    out.resize(made);
     return true;
 }
 
@@ -42,20 +43,22 @@ bool ResampleMono(const std::vector<float>& in, int fromRate, int toRate, std::v
         out = in;
         return true;
     }
-    std::vector<float> current = in;
+    const std::vector<float>* current = &in;
+    std::vector<float> next;
     double rate = fromRate;
     for (;;) {
-        double ratio = toRate / rate;
+        const double ratio = toRate / rate;
         const bool last = ratio >= 1.0 / kMaxStepRatio && ratio <= kMaxStepRatio;
-        if (!last) ratio = ratio < 1.0 ? 1.0 / kMaxStepRatio : kMaxStepRatio;
-        std::vector<float> next;
-        if (!Pass(current, ratio, next, error)) return false;
+        const double stepRate = last ? toRate : rate * (ratio < 1.0 ? 1.0 / kMaxStepRatio : kMaxStepRatio);
+        std::vector<float> made;
+        if (!Pass(*current, rate, stepRate, made, error)) return false;
         if (last) {
-            out = std::move(next);
+            out = std::move(made);
             return true;
         }
-        current = std::move(next);
-        rate *= ratio;
+        next = std::move(made);
+        current = &next;
+        rate = stepRate;
     }
 }
 

@@ -3,8 +3,8 @@
 // signals, and the reference for what a recording at another rate should hear.
 
 #include <gtest/gtest.h>
-#include <samplerate.h>
 #include <sndfile.h>
+#include <soxr.h>
 
 #include <cmath>
 #include <filesystem>
@@ -65,21 +65,21 @@ inline std::vector<float> Ramp(int frames) {
 }
 
 // What a recording at `to` Hz should hear of a mono signal at `from` Hz: the whole signal
-// converted in one libsamplerate call with the engine's converter, independently of the
-// engine's own conversion; the signal itself when the rates are equal.
+// converted in one libsoxr call at the engine's quality, independently of the engine's own
+// conversion; the signal itself when the rates are equal.
 inline std::vector<float> Converted(const std::vector<float>& in, int from, int to) {
     if (from == to) return in;
-    const double ratio = static_cast<double>(to) / from;
-    std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) + 16);
-    SRC_DATA data{};
-    data.data_in = in.data();
-    data.data_out = out.data();
-    data.input_frames = static_cast<long>(in.size());
-    data.output_frames = static_cast<long>(out.size());
-    data.end_of_input = 1;
-    data.src_ratio = ratio;
-    EXPECT_EQ(src_simple(&data, engine::kResampleConverter, 1), 0);
-    out.resize(static_cast<std::size_t>(data.output_frames_gen));
+    std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(in.size()) * to / from)) +
+                           16);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(engine::kResampleQuality, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    std::size_t used = 0;
+    std::size_t made = 0;
+    EXPECT_EQ(soxr_oneshot(from, to, 1, in.data(), in.size(), &used, out.data(), out.size(), &made, &io,
+                           &quality, &runtime),
+              nullptr);
+    out.resize(made);
     return out;
 }
 

@@ -178,6 +178,35 @@ TEST_F(MicrophoneTest, ANewFeedStartsWithTheNextSampleWritten) {
     }
 }
 
+// A scenario switches feeds back and forth; the file is decoded and converted once, so every
+// switch to it must still hear it whole from its first sample, and a file rewritten on disk
+// meanwhile must be heard as it is now.
+TEST_F(MicrophoneTest, AFileHeardAgainSoundsTheSameAndARewrittenOneIsReadAgain) {
+    AddDevice("Mic", "Mic/tone.wav");
+    AudioClip* clip = Microphone::Start("Mic", true, 2, 8000);
+    const auto hearsFromItsStart = [&](const std::string& file, const std::vector<float>& converted) {
+        std::string error;
+        ASSERT_TRUE(microphones.SetFeed("Mic", file, false, error)) << error;
+        const int from = Microphone::GetPosition("Mic");
+        Step(6);
+        const int count = Microphone::GetPosition("Mic") - from;
+        ASSERT_LE(static_cast<std::size_t>(count), converted.size());
+        EXPECT_EQ(ClipData(*clip, from, count),
+                  std::vector<float>(converted.begin(), converted.begin() + count));
+    };
+    const std::vector<float> heard = audiotest::Converted(tone, kToneRate, 8000);
+    const std::vector<float> silence(heard.size(), 0.0f);
+    for (const char* file : {"Mic/tone.wav", "", "Mic/tone.wav", "Mic/tone.wav"}) {
+        SCOPED_TRACE(file);
+        hearsFromItsStart(file, *file != '\0' ? heard : silence);
+    }
+    const std::vector<float> other = audiotest::Sine(kToneRate, 1000.0, kToneRate, 0.5f);
+    ASSERT_TRUE(audiotest::WriteSound(content.Root() / "Mic/tone.wav", other, 1, kToneRate,
+                                      SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    hearsFromItsStart("Mic/tone.wav", audiotest::Converted(other, kToneRate, 8000));
+    EXPECT_EQ(log.CountLevel(LogLevel::Warning), 0);
+}
+
 TEST_F(MicrophoneTest, AStereoFileIsHeardAsTheAverageOfItsChannels) {
     audiotest::WriteSound(content.Root() / "Mic/stereo.wav", {0.5f, 0.25f, -1.0f, 0.0f}, 2, 8000,
                           SF_FORMAT_WAV | SF_FORMAT_FLOAT);
