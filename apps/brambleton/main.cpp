@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Demo.h"
+#include "PlayCommand.h"
 #include "RunCommand.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     demo->add_option("--seconds", demoSeconds, "How long to run, in seconds")->check(CLI::Range(0.0, 3600.0));
 
     brambleton::AddRunCommand(app);
+    brambleton::AddPlayCommand(app);
 
     CLI11_PARSE(app, argc, argv);
 

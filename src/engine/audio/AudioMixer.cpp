@@ -135,6 +135,7 @@ void AudioMixer::MixBlock(int frames) {
         Log::Error("Writing the sound output failed (is the disk full?); the rest of the run is not written");
         file_.Close();
     }
+    if (sink_) sink_(block_.data(), frames);
     framesMixed_ += frames;
 }
 

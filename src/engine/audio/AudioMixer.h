@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ public:
     // Mixes `frames` frames now; the clock-driven mixing then waits until the clock has
     // caught up. For tests, benchmarks and backends that pull sound.
     void Mix(std::int64_t frames);
+    // Hands every mixed block (interleaved stereo, `frames` frames) to a sound device as it is
+    // mixed; the desktop backend queues it for its speaker.
+    using OutputSink = std::function<void(const float* samples, int frames)>;
+    void SetOutputSink(OutputSink sink) { sink_ = std::move(sink); }
     // Frames mixed since the mixer was made.
     std::int64_t FramesMixed() const { return framesMixed_; }
     // The whole stream, interleaved stereo, when Options::keepOutput is set.
@@ -92,6 +97,7 @@ private:
     bool keep_ = false;
     WavWriter file_;
     std::string outputError_;
+    OutputSink sink_;
     std::int64_t framesMixed_ = 0;
     bool paused_ = false;
     SpectrumAnalyser analyser_;

@@ -164,6 +164,13 @@ bool MicrophoneModule::SetFeed(const std::string& name, const std::string& file,
     return true;
 }
 
+bool MicrophoneModule::AddCaptureDevice(const std::string& name, std::unique_ptr<CaptureSource> source,
+                                        std::string& error) {
+    if (!AddDevice(name, "", false, error)) return false;
+    devices_.back().capture = std::move(source);
+    return true;
+}
+
 std::size_t MicrophoneModule::IndexOf(std::string_view name) const {
     if (devices_.empty()) return devices_.size();
     if (name.empty()) return 0;
@@ -210,9 +217,27 @@ AudioClip* MicrophoneModule::Start(std::string_view name, bool loop, int lengthS
                      " samples, more than a clip holds; record fewer seconds or at a lower frequency");
         return nullptr;
     }
+    std::unique_ptr<StreamResampler> converter;
+    if (device->capture != nullptr) {
+        device->capture->Close();
+        std::string error;
+        if (!device->capture->Open(error)) {
+            Log::Warning("The microphone '" + device->name +
+                         "' cannot be opened, so recording cannot start: " + error);
+            return nullptr;
+        }
+        converter = std::make_unique<StreamResampler>(device->capture->Frequency(), frequency);
+        if (!converter->Ok()) {
+            Log::Warning("The microphone '" + device->name + "' cannot record at " +
+                         std::to_string(frequency) + " Hz: " + converter->Error());
+            device->capture->Close();
+            return nullptr;
+        }
+    }
     std::unique_ptr<AudioClip> clip =
         AudioClip::Create("Microphone/" + device->name, static_cast<int>(length), 1, frequency);
     if (!clip) return nullptr;
+    device->converter = std::move(converter);
     Recording recording;
     recording.clip = std::move(clip);
     recording.active = true;
@@ -228,7 +253,10 @@ AudioClip* MicrophoneModule::Start(std::string_view name, bool loop, int lengthS
 }
 
 void MicrophoneModule::End(std::string_view name) {
-    if (Device* device = Find(name, false)) device->recording.active = false;
+    if (Device* device = Find(name, false)) {
+        if (device->capture != nullptr && device->recording.active) device->capture->Close();
+        device->recording.active = false;
+    }
 }
 
 bool MicrophoneModule::IsRecording(std::string_view name) const {
@@ -251,7 +279,12 @@ AudioClip* MicrophoneModule::GetClip(std::string_view name) const {
 void MicrophoneModule::OnInput() {
     const double now = Time::RealTimeExact();
     for (Device& device : devices_) {
-        if (device.recording.active) Advance(device, now);
+        if (!device.recording.active) continue;
+        if (device.capture != nullptr) {
+            AdvanceCapture(device);
+        } else {
+            Advance(device, now);
+        }
     }
 }
 
@@ -288,6 +321,37 @@ void MicrophoneModule::Advance(Device& device, double now) {
     recording.written += count;
     recording.feedCursor += count;
     if (!recording.loop && recording.written >= recording.length) recording.active = false;
+}
+
+void MicrophoneModule::AdvanceCapture(Device& device) {
+    Recording& recording = device.recording;
+    captured_.clear();
+    float block[1024];
+    for (;;) {
+        const std::size_t got = device.capture->Read(block, std::size(block));
+        if (got == 0) break;
+        if (!device.converter->Process(block, got, captured_)) {
+            Log::Warning("The microphone '" + device.name +
+                         "' stops recording: " + device.converter->Error());
+            End(device.name);
+            return;
+        }
+    }
+    const float* samples = captured_.data();
+    auto count = static_cast<std::int64_t>(captured_.size());
+    if (!recording.loop) count = std::min(count, recording.length - recording.written);
+    // More than a buffer's worth since the last frame: only its last buffer-length stays.
+    if (count > recording.length) {
+        samples += count - recording.length;
+        recording.written += count - recording.length;
+        count = recording.length;
+    }
+    if (count <= 0) return;
+    // SetData wraps at the clip's end, as a looping recording does.
+    recording.clip->SetData(samples, static_cast<int>(count),
+                            static_cast<int>(recording.written % recording.length));
+    recording.written += count;
+    if (!recording.loop && recording.written >= recording.length) End(device.name);
 }
 
 }  // namespace engine

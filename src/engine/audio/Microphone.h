@@ -16,6 +16,11 @@
 // starts sounding at the real time it is given to the device (AddDevice, SetFeed)
 // and plays once (or loops); a recording that starts later joins it where it is.
 // Recording at the file's own rate copies its samples exactly.
+//
+// A live device (AddCaptureDevice: the desktop's sound card) is opened when a recording
+// starts and closed when it ends; its recording holds what the device has delivered,
+// converted to the recording's rate, so its position moves as sound arrives rather than
+// by the clock.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +32,8 @@
 
 #include "engine/Engine.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/CaptureSource.h"
+#include "engine/audio/StreamResampler.h"
 
 namespace engine {
 
@@ -73,6 +80,9 @@ public:
     // Makes the device hear `file` (empty: silence) from its first sample, starting now;
     // false with `error` for an unknown device or a file that cannot be read.
     bool SetFeed(const std::string& name, const std::string& file, bool loop, std::string& error);
+    // Adds a live device that records from `source`; false with `error` for a name that is
+    // empty or taken.
+    bool AddCaptureDevice(const std::string& name, std::unique_ptr<CaptureSource> source, std::string& error);
     std::vector<std::string> DeviceNames() const;
 
     // See Microphone.
@@ -116,6 +126,8 @@ private:
         std::string name;
         Feed feed;
         Recording recording;
+        std::unique_ptr<CaptureSource> capture;  // a live device; null for one fed from files
+        std::unique_ptr<StreamResampler> converter;
     };
 
     // The device called `name` (empty: the first); devices_.size() when there is none.
@@ -128,11 +140,14 @@ private:
     std::shared_ptr<const std::vector<float>> FeedAt(Feed& feed, int frequency);
     // Writes the samples the device's recording has heard up to real time `now`.
     void Advance(Device& device, double now);
+    // Writes what a live device delivered since the last frame.
+    void AdvanceCapture(Device& device);
 
     std::filesystem::path baseFolder_;
     std::vector<Device> devices_;
     std::map<std::filesystem::path, std::shared_ptr<Sound>> sounds_;
     std::vector<float> scratch_;
+    std::vector<float> captured_;
 };
 
 }  // namespace engine

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs the desktop player as a person would, in a virtual X display (Xvfb, Mesa's software
+# OpenGL) with SDL's disk audio driver, so the window, sound and microphone paths are the
+# real ones without hardware. Usage: play.sh CASE BRAMBLETON CONTENT
+#   story        five seconds of the start scene: sound in the output file, Escape, then close
+#   clap         the clap scene hears hand claps from the input file and completes
+#   no-display   no X display: a clear error, exit 2
+#   no-gl        OpenGL below 3.3: a clear error, exit 2
+#   no-audio     no sound device and no microphone: plays silently, exits cleanly
+set -euo pipefail
+
+case_name="$1"
+brambleton="$2"
+content="$3"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# Mesa and X keep allocations for the life of the process; only our own leaks matter here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+claps="/usr/share/hydrogen/data/drumkits/Gimme A Hand 1.0/HandClap-Hard.wav"
+
+fail() { echo "FAILED ($case_name): $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
+
+# Peak of a raw 32-bit float stereo 48 kHz file, as sox measures it.
+peak() { sox -t f32 -r 48000 -c 2 "$1" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }'; }
+
+in_x() { xvfb-run -a -s "-screen 0 1280x720x24" "$@"; }
+
+case "$case_name" in
+  story)
+    cat > "$work/script.json" <<'JSON'
+{ "steps": [ { "at": 1.0, "type": "hello" }, { "at": 2.0, "turn": [20, 5] },
+             { "at": 4.0, "key": "Escape" }, { "at": 5.0, "close": true } ] }
+JSON
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" SDL_DISKAUDIOFILEIN="$work/none.raw" \
+      in_x "$brambleton" play --content "$content" --data-dir "$work/data" --script "$work/script.json" \
+      --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
+    grep -q '"event":"scene-loaded".*"scene":"Wood01_Morning"' "$work/trace.jsonl" || fail "the start scene did not load"
+    grep -q '"event":"clip-played".*S1_INTRO_English' "$work/trace.jsonl" || fail "the narration did not start"
+    grep -q '"event":"run-ended"' "$work/trace.jsonl" || fail "the run did not end cleanly"
+    grep -q 'closed after' "$work/log" || fail "no closing report"
+    [ -s "$work/out.raw" ] || fail "no sound was written"
+    level="$(peak "$work/out.raw")"
+    awk -v p="$level" 'BEGIN { exit !(p > 0.05) }' || fail "the sound output is silent (peak $level)"
+    ;;
+  clap)
+    # Silence, then two hard claps half a second apart, as the device's raw mono float input.
+    sox -n -r 48000 -c 1 "$work/silence.wav" trim 0 0.3
+    sox "$claps" -r 48000 -c 1 "$work/clap.wav"
+    sox "$work/silence.wav" "$work/clap.wav" "$work/silence.wav" "$work/clap.wav" "$work/silence.wav" \
+      -t f32 "$work/in.raw"
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" SDL_DISKAUDIOFILEIN="$work/in.raw" \
+      in_x "$brambleton" play --content "$content" --scene Wood04_Clap --data-dir "$work/data" --quit-after 8 \
+      --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
+    grep -q '"event":"clip-played".*S4_CLAP_English' "$work/trace.jsonl" || fail "nobody was asked to clap"
+    grep -q '"firstTimeClapScene"' "$work/data/settings.json" || fail "the claps were not heard"
+    ;;
+  no-display)
+    code=0
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+      "$brambleton" play --content "$content" --data-dir "$work/data" --quit-after 1 > "$work/log" 2>&1 || code=$?
+    [ "$code" -eq 2 ] || fail "expected exit 2, got $code"
+    grep -q "no display to open a window on" "$work/log" || fail "no clear message"
+    ;;
+  no-gl)
+    code=0
+    MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLSL_VERSION_OVERRIDE=120 SDL_AUDIODRIVER=dummy \
+      in_x "$brambleton" play --content "$content" --data-dir "$work/data" --quit-after 1 > "$work/log" 2>&1 || code=$?
+    [ "$code" -eq 2 ] || fail "expected exit 2, got $code"
+    grep -q "OpenGL 3.3" "$work/log" || fail "no clear message"
+    ;;
+  no-audio)
+    SDL_AUDIODRIVER=no-such-driver in_x "$brambleton" play --content "$content" --scene Wood04_Clap \
+      --data-dir "$work/data" --quit-after 2 > "$work/log" 2>&1 || fail "the player exited with $?"
+    grep -q "No sound" "$work/log" || fail "no warning about the missing sound device"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "passed: $case_name"
