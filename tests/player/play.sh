@@ -23,7 +23,14 @@ fail() { echo "FAILED ($case_name): $*" >&2; [ -f "$work/log" ] && cat "$work/lo
 # Peak of a raw 32-bit float stereo 48 kHz file, as sox measures it.
 peak() { sox -t f32 -r 48000 -c 2 "$1" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }'; }
 
-in_x() { xvfb-run -a -s "-screen 0 1280x720x24" "$@"; }
+# Runs a command in a fresh virtual display and returns the command's own exit status (xvfb-run's
+# own status also reports trouble tidying up its display, which is no concern of the player's).
+in_x() {
+  rm -f "$work/status"
+  xvfb-run -a -s "-screen 0 1280x720x24" sh -c '"$@"; echo $? > "$0"' "$work/status" "$@" || true
+  [ -f "$work/status" ] || { echo "the virtual display did not start" >&2; return 1; }
+  return "$(cat "$work/status")"
+}
 
 case "$case_name" in
   story)
