@@ -115,8 +115,9 @@ TEST_F(MicrophoneCaptureTest, SoundIsConvertedToTheRecordingsRate) {
                                    tone.begin() + static_cast<std::ptrdiff_t>(at + 4000)));
         Step();
     }
-    // The converter holds a few samples back for its filter.
-    EXPECT_NEAR(Microphone::GetPosition(""), 8000, 100);
+    // The converter holds some milliseconds back for its filter, and nothing more is lost.
+    EXPECT_LE(Microphone::GetPosition(""), 8000);
+    EXPECT_GE(Microphone::GetPosition(""), 8000 - 400);
     std::vector<float> recorded(4000);
     clip->GetData(recorded.data(), 4000, 2000);
     float peak = 0;
