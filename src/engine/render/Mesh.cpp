@@ -1,5 +1,7 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/log/Log.h"
@@ -162,26 +164,74 @@ std::unique_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
 
 void Mesh::SetVertices(std::vector<Vector3> vertices) {
     vertices_ = std::move(vertices);
+    ++version_;
     if (normals_.size() != vertices_.size()) normals_.clear();
     if (uv_.size() != vertices_.size()) uv_.clear();
     RecalculateBounds();
 }
 
-void Mesh::SetTriangles(std::vector<int> triangles) {
+bool Mesh::Acceptable(const std::vector<int>& triangles) const {
     if (triangles.size() % 3 != 0) {
         Log::Warning("A mesh needs three indices per triangle; the triangles are unchanged", this);
-        return;
+        return false;
     }
     for (int index : triangles) {
         if (index < 0 || index >= VertexCount()) {
             Log::Warning("A triangle names a vertex the mesh does not have; set the vertices first", this);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void Mesh::SetTriangles(std::vector<int> triangles) {
+    if (!Acceptable(triangles)) return;
     triangles_ = std::move(triangles);
+    subMeshes_.assign(1, SubMesh{0, static_cast<int>(triangles_.size())});
+    ++version_;
+}
+
+Mesh::SubMesh Mesh::GetSubMesh(int index) const {
+    if (index < 0 || index >= SubMeshCount()) return {};
+    return subMeshes_[static_cast<std::size_t>(index)];
+}
+
+std::vector<int> Mesh::GetTriangles(int subMesh) const {
+    const SubMesh range = GetSubMesh(subMesh);
+    const auto first = triangles_.begin() + range.first;
+    return std::vector<int>(first, first + range.count);
+}
+
+void Mesh::SetSubMeshCount(int count) {
+    count = std::max(count, 0);
+    while (SubMeshCount() > count) {
+        const SubMesh last = subMeshes_.back();
+        triangles_.erase(triangles_.begin() + last.first, triangles_.begin() + last.first + last.count);
+        subMeshes_.pop_back();
+    }
+    while (SubMeshCount() < count) subMeshes_.push_back(SubMesh{static_cast<int>(triangles_.size()), 0});
+    ++version_;
+}
+
+void Mesh::SetTriangles(std::vector<int> triangles, int subMesh) {
+    if (subMesh < 0) {
+        Log::Warning("A sub-mesh index cannot be negative; the triangles are unchanged", this);
+        return;
+    }
+    if (!Acceptable(triangles)) return;
+    if (subMesh >= SubMeshCount()) SetSubMeshCount(subMesh + 1);
+    SubMesh& range = subMeshes_[static_cast<std::size_t>(subMesh)];
+    const auto at = triangles_.begin() + range.first;
+    triangles_.erase(at, at + range.count);
+    triangles_.insert(triangles_.begin() + range.first, triangles.begin(), triangles.end());
+    const int change = static_cast<int>(triangles.size()) - range.count;
+    range.count = static_cast<int>(triangles.size());
+    for (std::size_t i = static_cast<std::size_t>(subMesh) + 1; i < subMeshes_.size(); ++i) subMeshes_[i].first += change;
+    ++version_;
 }
 
 void Mesh::RecalculateNormals() {
+    ++version_;
     normals_.assign(vertices_.size(), Vector3::Zero);
     for (std::size_t i = 0; i + 2 < triangles_.size(); i += 3) {
         const auto a = static_cast<std::size_t>(triangles_[i]);

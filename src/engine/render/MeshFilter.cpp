@@ -14,7 +14,7 @@ void MeshFilter::Awake() {
 }
 
 REGISTER_COMPONENT(MeshFilter, "MeshFilter") {
-    type.Field("primitive", &MeshFilter::primitive_);
+    type.Field("primitive", &MeshFilter::primitive_).Field("mesh", &MeshFilter::mesh_);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
-// Gives its object's mesh renderer a mesh: a mesh set in code, or a primitive shape named in
-// content ("primitive": "Cube"), generated when the component wakes and owned by it.
+// Gives its object's mesh renderer a mesh: a mesh set in code or named in content ("mesh":
+// a model template's "#mesh/0"), or a primitive shape named in content ("primitive": "Cube"),
+// generated when the component wakes and owned by it.
 
 #include <memory>
 

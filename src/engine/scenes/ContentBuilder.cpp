@@ -122,7 +122,13 @@ public:
                 file = pending.file;
                 context = std::make_unique<ReadContext>(*file);
                 ResourceStore* store = store_;
-                context->loadAsset = [store](std::string_view assetPath, std::type_index type) -> Asset* {
+                // "#name" inside a template is one of the assets it carries (a model's meshes).
+                const auto owner = owners_.find(file);
+                const ObjectTemplate* original = owner != owners_.end() ? owner->second : nullptr;
+                context->loadAsset = [store, original](std::string_view assetPath,
+                                                       std::type_index type) -> Asset* {
+                    if (original != nullptr && assetPath.starts_with('#'))
+                        return original->Embedded(assetPath);
                     return store != nullptr ? store->Load(assetPath, type) : nullptr;
                 };
                 scope = nullptr;
@@ -369,6 +375,7 @@ private:
 
     SceneObject* Template(const ObjectTemplate& original, Scene& scene, Transform* parent, int depth) {
         templateStack_.push_back(original.Path());
+        owners_[&original.File()] = &original;
         Path path;
         SceneObject* root = Node(original.Root(), scene, parent, NewScope(), &original.File(), path, depth + 1);
         templateStack_.pop_back();
@@ -380,6 +387,7 @@ private:
     std::vector<PendingFields> pending_;
     std::vector<std::unique_ptr<IdMap>> scopes_;
     std::vector<std::string> templateStack_;
+    std::map<const std::string*, const ObjectTemplate*> owners_;  // by the File() their nodes carry
 };
 
 void RemoveAll(World& world, const std::vector<ObjectHandle>& handles) {

@@ -54,6 +54,18 @@ std::string ObjectTemplate::RootName() const {
     return "New Object";
 }
 
+void ObjectTemplate::Embed(std::string name, std::unique_ptr<Asset> asset) {
+    asset->SetPath(file_ + name);
+    embedded_.emplace_back(std::move(name), std::move(asset));
+}
+
+Asset* ObjectTemplate::Embedded(std::string_view name) const {
+    for (const auto& [key, asset] : embedded_) {
+        if (key == name) return asset.get();
+    }
+    return nullptr;
+}
+
 SceneObject* Instantiate(const ObjectTemplate& original, Transform* parent) {
     World& world = World::Current();
     std::string error;

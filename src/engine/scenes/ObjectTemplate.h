@@ -2,7 +2,11 @@
 // An object template (".prefab.json"): a stored object tree with its components,
 // copied into a scene on demand. It holds the parsed file; copies are built from it.
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Asset.h"
 #include "engine/reflection/Json.h"
@@ -22,9 +26,16 @@ public:
     // The name its root object carries.
     std::string RootName() const;
 
+    // Keeps an asset made for this template (a model's meshes, materials, textures); its object
+    // tree names it "#name" wherever an asset path goes. Embedded assets live as long as the template.
+    void Embed(std::string name, std::unique_ptr<Asset> asset);
+    // The embedded asset called `name` ("#mesh/0"); null when there is none.
+    Asset* Embedded(std::string_view name) const;
+
 private:
     Json root_;
     std::string file_;
+    std::vector<std::pair<std::string, std::unique_ptr<Asset>>> embedded_;
 };
 
 // Copies a template into the active scene (or under `parent`), running Awake and OnEnable of
