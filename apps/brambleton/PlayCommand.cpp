@@ -23,7 +23,8 @@ SDL_DISKAUDIOFILEIN plays into and records from raw float files instead).
 Scripted input (--script FILE) is JSON:
   { "steps": [ { "at": 1.0, "key": "Escape" }, { "at": 1.5, "type": "text" },
                { "at": 2.0, "click": [x, y] }, { "at": 2.5, "turn": [yaw, pitch] },
-               { "at": 3.0, "closeViewer": true }, { "at": 5.0, "close": true } ] }
+               { "at": 3.0, "closeViewer": true }, { "at": 3.5, "focus": false },
+               { "at": 5.0, "close": true } ] }
 Exit status: 0 after the window closed, 2 when the player could not start.)";
 
 }  // namespace

@@ -3,6 +3,7 @@
 # OpenGL) with SDL's disk audio driver, so the window, sound and microphone paths are the
 # real ones without hardware. Usage: play.sh CASE BRAMBLETON CONTENT
 #   story        five seconds of the start scene: sound in the output file, Escape, then close
+#   vr           the viewer's view: its close key and its on-screen X raise the close notification
 #   clap         the clap scene hears hand claps from the input file and completes
 #   no-display   no X display: a clear error, exit 2
 #   no-gl        OpenGL below 3.3: a clear error, exit 2
@@ -36,6 +37,7 @@ case "$case_name" in
   story)
     cat > "$work/script.json" <<'JSON'
 { "steps": [ { "at": 1.0, "type": "hello" }, { "at": 2.0, "turn": [20, 5] },
+             { "at": 2.5, "focus": false }, { "at": 3.0, "focus": true },
              { "at": 4.0, "key": "Escape" }, { "at": 5.0, "close": true } ] }
 JSON
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" SDL_DISKAUDIOFILEIN="$work/none.raw" \
@@ -43,11 +45,22 @@ JSON
       --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
     grep -q '"event":"scene-loaded".*"scene":"Wood01_Morning"' "$work/trace.jsonl" || fail "the start scene did not load"
     grep -q '"event":"clip-played".*S1_INTRO_English' "$work/trace.jsonl" || fail "the narration did not start"
+    grep -q '"event":"application-paused".*"paused":true' "$work/trace.jsonl" || fail "losing the focus did not pause"
+    grep -q '"event":"application-paused".*"paused":false' "$work/trace.jsonl" || fail "the focus did not resume"
     grep -q '"event":"run-ended"' "$work/trace.jsonl" || fail "the run did not end cleanly"
     grep -q 'closed after' "$work/log" || fail "no closing report"
     [ -s "$work/out.raw" ] || fail "no sound was written"
     level="$(peak "$work/out.raw")"
     awk -v p="$level" 'BEGIN { exit !(p > 0.05) }' || fail "the sound output is silent (peak $level)"
+    ;;
+  vr)
+    cat > "$work/script.json" <<'JSON'
+{ "steps": [ { "at": 1.0, "closeViewer": true }, { "at": 1.5, "click": [640, 20] }, { "at": 2.5, "close": true } ] }
+JSON
+    SDL_AUDIODRIVER=dummy in_x "$brambleton" play --content "$content" --vr --size 1280x720 --data-dir "$work/data" \
+      --script "$work/script.json" --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
+    grep -q '"event":"xr-started"' "$work/trace.jsonl" || fail "XR did not start with the viewer"
+    [ "$(grep -c '"event":"xr-close-pressed"' "$work/trace.jsonl")" -eq 2 ] || fail "the close control was not pressed twice"
     ;;
   clap)
     # Silence, then two hard claps half a second apart, as the device's raw mono float input.

@@ -316,6 +316,7 @@ void Player::SetFocus(bool focused, bool minimised) {
     if (paused && SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
     dragging_ = false;
     engine_->SetPaused(paused);
+    Trace::Record("application-paused", Json{{"paused", paused}});
     Log::Info(paused ? "The window lost the focus: the game is paused"
                      : "The window is back: the game goes on");
 }
@@ -514,6 +515,12 @@ void Player::PushScriptEvents(double now) {
                 break;
             case PlayStep::Kind::Turn:
                 head_->Turn(step.x, step.y);
+                break;
+            case PlayStep::Kind::Focus:
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = step.focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+                e.window.windowID = SDL_GetWindowID(window_.get());
+                SDL_PushEvent(&e);
                 break;
             case PlayStep::Kind::Close:
                 e.type = SDL_WINDOWEVENT;

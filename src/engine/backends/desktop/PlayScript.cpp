@@ -24,7 +24,8 @@ bool ReadStep(const Json& entry, PlayStep& step, std::string& error) {
     }
     step.at = entry["at"].get<double>();
     if (entry.size() != 2) {
-        error = "a step has \"at\" and exactly one action (key, type, click, turn, closeViewer, close)";
+        error =
+            "a step has \"at\" and exactly one action (key, type, click, turn, closeViewer, focus, close)";
         return false;
     }
     for (const auto& [key, value] : entry.items()) {
@@ -52,6 +53,13 @@ bool ReadStep(const Json& entry, PlayStep& step, std::string& error) {
             step.kind = key == "click" ? PlayStep::Kind::Click : PlayStep::Kind::Turn;
             step.x = value[0].get<float>();
             step.y = value[1].get<float>();
+        } else if (key == "focus") {
+            if (!value.is_boolean()) {
+                error = "\"focus\" takes true (the window gets the focus) or false (it loses it)";
+                return false;
+            }
+            step.kind = PlayStep::Kind::Focus;
+            step.focused = value.get<bool>();
         } else if (key == "closeViewer" || key == "close") {
             if (value != true) {
                 error = "\"" + key + "\" takes true";
@@ -59,7 +67,7 @@ bool ReadStep(const Json& entry, PlayStep& step, std::string& error) {
             }
             step.kind = key == "close" ? PlayStep::Kind::Close : PlayStep::Kind::CloseViewer;
         } else {
-            error = "unknown action \"" + key + "\" (key, type, click, turn, closeViewer, close)";
+            error = "unknown action \"" + key + "\" (key, type, click, turn, closeViewer, focus, close)";
             return false;
         }
     }

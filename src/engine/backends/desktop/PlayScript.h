@@ -10,6 +10,7 @@
 //                                              (window pixels, from the top left)
 //     { "at": 2.5, "turn": [30, -10] },        drag the mouse to turn the head (degrees)
 //     { "at": 3.0, "closeViewer": true },      press the viewer's close key
+//     { "at": 3.5, "focus": false },           the window loses the focus (true: gets it back)
 //     { "at": 5.0, "close": true } ] }         press the window's close button
 //
 // Times are seconds of real time since the window opened.
@@ -23,13 +24,14 @@
 namespace engine {
 
 struct PlayStep {
-    enum class Kind { Key, Type, Click, Turn, CloseViewer, Close };
+    enum class Kind { Key, Type, Click, Turn, CloseViewer, Focus, Close };
     double at = 0;
     Kind kind = Kind::Close;
     KeyCode key = KeyCode::None;
     std::string text;
     float x = 0;
     float y = 0;
+    bool focused = true;
 };
 
 // Reads a script file, steps sorted by time; false with `error` naming the step and the fix.

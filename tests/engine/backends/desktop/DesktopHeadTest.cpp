@@ -44,7 +44,7 @@ TEST_F(DesktopHeadTest, TurningTheHeadTurnsTheGyroscopeTheViewerAndTheCameraFrom
     engine::Input::Gyro().SetEnabled(true);
     Frame();
     ExpectNear(camera->GetTransform().Forward(), Vector3(1, 0, 0));  // the authored heading stays
-    head.Turn(90, 0);  // to the right
+    head.Turn(90, 0);                                                // to the right
     Frame();
     ExpectNear(camera->GetTransform().Forward(), Vector3(0, 0, -1));
     ExpectNear(engine::XRViewer::HeadPose() * Vector3(0, 0, 1), Vector3(1, 0, 0));

@@ -10,18 +10,20 @@ TEST(PlayScriptTest, StepsAreReadInTimeOrder) {
     testsupport::TempContent content;
     content.Write("script.json", R"({ "steps": [ { "at": 2, "close": true }, { "at": 0.5, "key": "Escape" },
         { "at": 1, "type": "abc" }, { "at": 1, "click": [10, 20] }, { "at": 1.5, "turn": [30, -5] },
-        { "at": 1.8, "closeViewer": true } ] })");
+        { "at": 1.8, "closeViewer": true }, { "at": 1.9, "focus": false } ] })");
     std::vector<engine::PlayStep> steps;
     std::string error;
     ASSERT_TRUE(engine::LoadPlayScript(content.Root() / "script.json", steps, error)) << error;
-    ASSERT_EQ(steps.size(), 6u);
+    ASSERT_EQ(steps.size(), 7u);
     EXPECT_EQ(steps[0].kind, engine::PlayStep::Kind::Key);
     EXPECT_EQ(steps[0].key, engine::KeyCode::Escape);
     EXPECT_EQ(steps[1].text, "abc");
     EXPECT_EQ(steps[2].x, 10.0f);
     EXPECT_EQ(steps[3].kind, engine::PlayStep::Kind::Turn);
     EXPECT_EQ(steps[4].kind, engine::PlayStep::Kind::CloseViewer);
-    EXPECT_EQ(steps[5].kind, engine::PlayStep::Kind::Close);
+    EXPECT_EQ(steps[5].kind, engine::PlayStep::Kind::Focus);
+    EXPECT_FALSE(steps[5].focused);
+    EXPECT_EQ(steps[6].kind, engine::PlayStep::Kind::Close);
 }
 
 TEST(PlayScriptTest, MistakesNameTheStepAndTheFix) {
@@ -32,6 +34,7 @@ TEST(PlayScriptTest, MistakesNameTheStepAndTheFix) {
         {"{ \"steps\": [ { \"at\": 1, \"close\": true, \"key\": \"A\" } ] }", "exactly one action"},
         {"{ \"steps\": [ { \"at\": 1, \"click\": [1] } ] }", "takes two numbers"},
         {"{ \"steps\": [ { \"at\": 1, \"jump\": true } ] }", "unknown action \"jump\""},
+        {"{ \"steps\": [ { \"at\": 1, \"focus\": 1 } ] }", "\"focus\" takes true"},
         {"{ \"timeline\": [] }", "a script is { \"steps\""},
         {"{ \"steps\": [ ", "JSON syntax error"},
     };
