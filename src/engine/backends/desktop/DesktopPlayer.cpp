@@ -596,7 +596,8 @@ int Player::Run() {
     if (speaker_.IsOpen()) {
         out_ << "; sound reached the speaker's buffer " << sound.MeanAheadMs()
              << " ms after Play on average, " << sound.maxAheadMs << " ms at most (" << sound.underruns
-             << " underruns, " << sound.trimmed << " late blocks cut)";
+             << " underruns, " << sound.spliced << " blocks shortened by 4 ms or less, " << sound.cut
+             << " cut after a stall)";
     }
     out_ << "\n";
     return 0;

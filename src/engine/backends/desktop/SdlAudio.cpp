@@ -26,6 +26,7 @@ bool SdlAudioOutput::Open(std::string& error) {
         return false;
     }
     silence_.assign(static_cast<std::size_t>(kPrebufferFrames * AudioMixer::kChannels), 0.0f);
+    splice_.reserve(static_cast<std::size_t>(AudioMixer::kBlockFrames * AudioMixer::kChannels));
     started_ = false;
     return true;
 }
@@ -39,21 +40,46 @@ void SdlAudioOutput::Close() {
 void SdlAudioOutput::Queue(const float* samples, int frames) {
     if (device_ == 0 || frames <= 0) return;
     constexpr Uint32 kFrameBytes = sizeof(float) * AudioMixer::kChannels;
-    auto ahead = static_cast<int>(SDL_GetQueuedAudioSize(device_) / kFrameBytes);
+    constexpr int kChannels = AudioMixer::kChannels;
+    const auto ahead = static_cast<int>(SDL_GetQueuedAudioSize(device_) / kFrameBytes);
+    int drop = 0;
     if (ahead == 0) {
         if (started_) ++stats_.underruns;
         SDL_QueueAudio(device_, silence_.data(), static_cast<Uint32>(silence_.size() * sizeof(float)));
-        ahead = kPrebufferFrames;
-    } else if (ahead > kMaxAheadFrames) {
-        const int skip = std::min(frames, ahead - kPrebufferFrames);
-        samples += static_cast<std::ptrdiff_t>(skip) * AudioMixer::kChannels;
-        frames -= skip;
-        ++stats_.trimmed;
     } else {
+        // What waits ahead of this block is how long after its start a Play in this frame is heard.
         const double aheadMs = 1000.0 * ahead / AudioMixer::kSampleRate;
         stats_.maxAheadMs = std::max(stats_.maxAheadMs, aheadMs);
         stats_.sumAheadMs += aheadMs;
         ++stats_.blocks;
+        if (ahead > kStallFrames) {
+            drop = std::min(frames, ahead - kPrebufferFrames);
+            ++stats_.cut;
+        } else {
+            drop = std::clamp(ahead - kMaxAheadFrames, 0, kSpliceFrames);
+            if (drop > 0) ++stats_.spliced;
+        }
+    }
+    if (drop > 0 && frames >= drop + kSpliceFrames) {
+        // The first kSpliceFrames frames fade from the block as it was into the block `drop` frames
+        // later, and the rest follows from there: no click where the sound was shortened.
+        splice_.resize(static_cast<std::size_t>(frames - drop) * kChannels);
+        for (int i = 0; i < kSpliceFrames; ++i) {
+            const float t = (static_cast<float>(i) + 0.5f) / kSpliceFrames;
+            for (int c = 0; c < kChannels; ++c) {
+                const float before = samples[i * kChannels + c];
+                const float after = samples[(i + drop) * kChannels + c];
+                splice_[static_cast<std::size_t>(i * kChannels + c)] = before + (after - before) * t;
+            }
+        }
+        std::copy(samples + static_cast<std::ptrdiff_t>(kSpliceFrames + drop) * kChannels,
+                  samples + static_cast<std::ptrdiff_t>(frames) * kChannels,
+                  splice_.begin() + kSpliceFrames * kChannels);
+        samples = splice_.data();
+        frames -= drop;
+    } else if (drop > 0) {
+        samples += static_cast<std::ptrdiff_t>(std::min(drop, frames)) * kChannels;
+        frames -= std::min(drop, frames);
     }
     if (frames > 0) SDL_QueueAudio(device_, samples, static_cast<Uint32>(frames) * kFrameBytes);
     if (!started_) {

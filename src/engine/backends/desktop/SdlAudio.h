@@ -24,9 +24,15 @@ public:
     // frame. A frame's block covers the clock up to the moment it is mixed, so a Play in that
     // frame reaches the speaker's buffer after what was queued ahead of it.
     static constexpr int kPrebufferFrames = 960;  // 20 ms at 48 kHz
-    // More than this ahead (after a stall mixed a long frame at once) and the start of the new
-    // block is skipped down to the prebuffer, so Play stays within 50 ms of the speaker.
+    // More than this ahead of a new block and the block is shortened: by at most 4 ms, spliced
+    // with a 4 ms cross-fade, so a device that plays a little slower than the clock (or a small
+    // late frame) is caught up without a click, and Play stays within 50 ms of the speaker.
     static constexpr int kMaxAheadFrames = 1920;  // 40 ms
+    static constexpr int kSpliceFrames = 192;     // 4 ms
+    // More than this ahead (a stall mixed a long frame at once, or the device fell behind faster
+    // than splices catch up) and as much of the block is dropped as brings the queue back to the
+    // prebuffer (the sound already queued still plays).
+    static constexpr int kStallFrames = 2304;  // 48 ms
     // The device's own buffer: 10 ms, a whole number of milliseconds, which drivers that pace
     // themselves by sleeping (the disk driver) keep exactly.
     static constexpr int kDeviceFrames = 480;
@@ -46,7 +52,8 @@ public:
     // What the queue looked like so far, for the player's closing report.
     struct Stats {
         int underruns = 0;      // times the queue had run dry and was primed again
-        int trimmed = 0;        // times a block was cut because too much waited ahead of it
+        int spliced = 0;        // times a block was shortened by a cross-faded splice
+        int cut = 0;            // times the start of a block was dropped after a stall
         double maxAheadMs = 0;  // the most sound waiting ahead of a new block (once primed)
         double sumAheadMs = 0;
         int blocks = 0;
@@ -57,6 +64,7 @@ public:
 private:
     SDL_AudioDeviceID device_ = 0;
     std::vector<float> silence_;
+    std::vector<float> splice_;
     bool started_ = false;
     Stats stats_;
 };

@@ -96,6 +96,10 @@ TEST_F(SdlDiskAudioTest, TheSpeakerPlaysWhatIsQueued) {
         for (float v : audiotest::Sine(4800, 440.0, 48000, 0.5f))
             stereo.insert(stereo.end(), {v, v});
         speaker.Queue(stereo.data(), 4800);
+        // 120 ms wait ahead now: a block queued behind them is dropped rather than heard that late.
+        speaker.Queue(stereo.data(), 1024);
+        EXPECT_EQ(speaker.GetStats().cut, 1);
+        EXPECT_GT(speaker.GetStats().maxAheadMs, 48.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::ifstream file(output, std::ios::binary);
