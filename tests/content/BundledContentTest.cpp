@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "engine/animation/AnimationClip.h"
+#include "engine/animation/AnimatorController.h"
 #include "engine/assets/ResourceStore.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
 #include "localization/LocalizationSystem.h"
 #include "support/EngineFixture.h"
 
@@ -44,6 +52,104 @@ TEST_F(BundledContentTest, EveryNarrationKeyHasItsTextsAndClipsInEveryLanguage) 
     table->SetLanguage("Italian");
     ASSERT_TRUE(table->Get("S1_INTRO").has_value());
     EXPECT_EQ(*table->Get("S1_INTRO"), "Buongiorno, Bosco di Brambleton!");
+    EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning) + log.CountLevel(engine::LogLevel::Error), 0);
+}
+
+// Every asset file below `folder` with `suffix`, as a resource path ("Materials/Bear/Body").
+std::vector<std::string> AssetsIn(const std::string& folder, const std::string& suffix) {
+    const std::filesystem::path content = std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "content";
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(content / folder)) {
+        const std::string file = entry.path().lexically_relative(content).generic_string();
+        if (entry.is_regular_file() && file.size() > suffix.size() &&
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            paths.push_back(file.substr(0, file.size() - suffix.size()));
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The cast's generated files load as the engine reads them, and hold the names the character
+// code and the shaders rely on.
+TEST_F(BundledContentTest, TheCastsMaterialsImagesSoundsClipsAndControllersLoad) {
+    const std::vector<std::string> materials = AssetsIn("Materials", ".asset.json");
+    EXPECT_GE(materials.size(), 30u);
+    for (const std::string& path : materials) {
+        SCOPED_TRACE(path);
+        const auto* material = engine::Resources::Load<engine::Material>(path);
+        ASSERT_NE(material, nullptr);
+        ASSERT_NE(material->GetShader(), nullptr);
+        if (material->GetShader()->Name() == "Brambleton/Character" ||
+            material->GetShader()->Name() == "Brambleton/MouthCameraAngleDependant") {
+            EXPECT_EQ(material->GetFloat("_GradeValue"), 6.0f);
+        }
+        if (material->GetShader()->Name() != "Brambleton/Highlight") EXPECT_NE(material->MainTexture(), nullptr);
+    }
+    const auto* iris = engine::Resources::Load<engine::Material>("Materials/Bear/Iris");
+    ASSERT_NE(iris, nullptr);
+    EXPECT_EQ(iris->GetShader()->Name(), "Brambleton/Eyes");
+    EXPECT_NEAR(iris->MainTextureOffset().y, -0.21f, 1e-6f);
+    const auto* tree = engine::Resources::Load<engine::Material>("Materials/Scenery/Tree");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->HasProperty("_DetailColor"));
+    EXPECT_NE(tree->GetTexture("_DetailMask"), nullptr);
+
+    for (const std::string& path : AssetsIn("Art", ".png")) {
+        SCOPED_TRACE(path);
+        const auto* texture = engine::Resources::Load<engine::Texture2D>(path);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_LE(texture->Width(), 512);
+        EXPECT_LE(texture->Height(), 512);
+    }
+    const std::vector<std::string> sounds = AssetsIn("Audio/Sfx", ".ogg");
+    EXPECT_GE(sounds.size(), 9u);
+    for (const std::string& path : sounds) {
+        SCOPED_TRACE(path);
+        const auto* clip = engine::Resources::Load<engine::AudioClip>(path);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_GT(clip->Length(), 0.05f);
+        EXPECT_LT(clip->Length(), 3.0f);
+    }
+    for (const std::string& path : AssetsIn("Animations", ".anim.json")) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(engine::Resources::Load<engine::AnimationClip>(path), nullptr);
+    }
+
+    // The parameters the story and the character code set by name.
+    struct Expected {
+        const char* controller;
+        const char* parameter;
+        engine::AnimatorParameterType type;
+    };
+    const Expected expected[] = {
+        {"Controllers/Bear", "StartScene01", engine::AnimatorParameterType::Trigger},
+        {"Controllers/Bear", "SceneIndex", engine::AnimatorParameterType::Int},
+        {"Controllers/Raccoon", "LeftClap", engine::AnimatorParameterType::Bool},
+        {"Controllers/Raccoon", "StartClapLoop", engine::AnimatorParameterType::Trigger},
+        {"Controllers/Fox", "SceneIndex", engine::AnimatorParameterType::Int},
+        {"Controllers/Rabbit", "SceneIndex", engine::AnimatorParameterType::Int},
+        {"Controllers/RedBird", "SceneIndex", engine::AnimatorParameterType::Int},
+        {"Controllers/Skunk", "SceneIndex", engine::AnimatorParameterType::Int},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.controller) + " " + e.parameter);
+        const auto* controller = engine::Resources::Load<engine::AnimatorController>(e.controller);
+        ASSERT_NE(controller, nullptr);
+        const int index = controller->FindParameter(e.parameter);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(controller->Parameters()[static_cast<std::size_t>(index)].type, e.type);
+    }
+    const auto* bear = engine::Resources::Load<engine::AnimatorController>("Controllers/Bear");
+    ASSERT_NE(bear, nullptr);
+    for (const char* state : {"StartScene01", "Collapse", "Collapsed", "Revival", "Walk", "Talk", "Celebrate"}) {
+        EXPECT_GE(bear->FindState(0, state), 0) << state;
+    }
+    const auto* raccoon = engine::Resources::Load<engine::AnimatorController>("Controllers/Raccoon");
+    ASSERT_NE(raccoon, nullptr);
+    for (const char* state : {"StartClapLoop", "LeftClap", "RightClap"}) {
+        EXPECT_GE(raccoon->FindState(0, state), 0) << state;
+    }
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning) + log.CountLevel(engine::LogLevel::Error), 0);
 }
 
