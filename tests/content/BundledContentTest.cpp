@@ -10,8 +10,10 @@
 #include "engine/assets/ResourceStore.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/scenes/ObjectTemplate.h"
 #include "localization/LocalizationSystem.h"
 #include "support/EngineFixture.h"
 
@@ -84,7 +86,9 @@ TEST_F(BundledContentTest, TheCastsMaterialsImagesSoundsClipsAndControllersLoad)
             material->GetShader()->Name() == "Brambleton/MouthCameraAngleDependant") {
             EXPECT_EQ(material->GetFloat("_GradeValue"), 6.0f);
         }
-        if (material->GetShader()->Name() != "Brambleton/Highlight") EXPECT_NE(material->MainTexture(), nullptr);
+        if (material->GetShader()->Name() != "Brambleton/Highlight") {
+            EXPECT_NE(material->MainTexture(), nullptr);
+        }
     }
     const auto* iris = engine::Resources::Load<engine::Material>("Materials/Bear/Iris");
     ASSERT_NE(iris, nullptr);
@@ -149,6 +153,49 @@ TEST_F(BundledContentTest, TheCastsMaterialsImagesSoundsClipsAndControllersLoad)
     ASSERT_NE(raccoon, nullptr);
     for (const char* state : {"StartClapLoop", "LeftClap", "RightClap"}) {
         EXPECT_GE(raccoon->FindState(0, state), 0) << state;
+    }
+    EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning) + log.CountLevel(engine::LogLevel::Error), 0);
+}
+
+// Each character's prefab holds what its clips move and the head renderer the character code
+// drives: slots 0 body, 1 mouth (the bird: its beak), 2 eyes.
+TEST_F(BundledContentTest, EveryCharacterPrefabHasTheNodesItsClipsMoveAndItsHeadSlots) {
+    for (const char* name : {"Bear", "Fox", "Raccoon", "Rabbit", "RedBird", "Skunk"}) {
+        SCOPED_TRACE(name);
+        const auto* prefab = engine::Resources::Load<engine::ObjectTemplate>(std::string("Prefabs/Characters/") + name);
+        ASSERT_NE(prefab, nullptr);
+        engine::SceneObject* character = engine::Instantiate(*prefab);
+        ASSERT_NE(character, nullptr);
+        const std::vector<std::string> clips = AssetsIn(std::string("Animations/") + name, ".anim.json");
+        EXPECT_GE(clips.size(), 5u);
+        for (const std::string& path : clips) {
+            const auto* clip = engine::Resources::Load<engine::AnimationClip>(path);
+            ASSERT_NE(clip, nullptr);
+            for (const engine::ClipCurve& curve : clip->Curves()) {
+                EXPECT_NE(character->GetTransform().Find(curve.path), nullptr) << path << ": " << curve.path;
+            }
+        }
+        engine::Transform* head = character->GetTransform().Find("Model/Body/Head");
+        ASSERT_NE(head, nullptr);
+        EXPECT_NE(character->GetTransform().Find("Model/Body/Head/EyeTarget"), nullptr);
+        const auto* renderer = head->GetSceneObject().GetComponent<engine::MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        const std::vector<engine::Material*> slots = renderer->SharedMaterials();
+        ASSERT_EQ(slots.size(), 3u);
+        for (engine::Material* material : slots) ASSERT_NE(material, nullptr);
+        EXPECT_EQ(slots[0]->GetShader()->Name(), "Brambleton/Character");
+        EXPECT_EQ(slots[2]->GetShader()->Name(), "Brambleton/Eyes");
+        if (std::string(name) != "RedBird") {
+            EXPECT_EQ(slots[1]->GetShader()->Name(), "Brambleton/MouthCameraAngleDependant");
+        }
+    }
+    for (const char* folder : {"Prefabs/Props", "Prefabs/Scenery"}) {
+        for (const std::string& path : AssetsIn(folder, ".prefab.json")) {
+            SCOPED_TRACE(path);
+            const auto* prefab = engine::Resources::Load<engine::ObjectTemplate>(path);
+            ASSERT_NE(prefab, nullptr);
+            EXPECT_NE(engine::Instantiate(*prefab), nullptr);
+        }
     }
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning) + log.CountLevel(engine::LogLevel::Error), 0);
 }

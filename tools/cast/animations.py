@@ -3,11 +3,13 @@
 Clips are written in the engine's space (left-handed, y up): a node's glTF translation
 (x, y, z) is (-x, y, z) there, and Euler angles follow the engine (degrees; +x tips a node's
 front down, +y turns it to its right, +z rolls it to its left). Paths are relative to the
-model's root node ("Body/Head"). Every rest rotation is zero, so a clip's angles are the pose.
+character's object, whose child "Model" is the model ("Model/Body/Head"; see the prefabs).
+Every rest rotation is zero, so a clip's angles are the pose.
 """
 import math
 
 FPS = 30
+MODEL = "Model"  # the name of the model's instance below the character's object
 
 # Every trigger any controller reacts to. A story hook may set one trigger on every character
 # at once, so each controller declares them all and ignores those it has no state for.
@@ -64,7 +66,7 @@ class Rig:
                 self.rest[child.name] = (-t[0], t[1], t[2])
                 visit(child, path, None)
 
-        visit(figure.root, "", None)
+        visit(figure.root, MODEL, None)
 
     def has(self, name):
         return name in self.paths

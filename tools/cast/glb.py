@@ -107,13 +107,18 @@ def write_glb(path, root, materials):
             entry["children"] = kids
         return index
 
-    add_node(root)
+    # A figure's root carries nothing but its name: its children are the scene's nodes, so the
+    # object the loader makes for the file (named after it) is the figure's root itself.
+    if root.primitives or any(abs(c) > 0 for c in root.translation):
+        scene_nodes = [add_node(root)]
+    else:
+        scene_nodes = [add_node(c) for c in root.children]
     while len(bin_data) % 4:
         bin_data.append(0)
     document = {
         "asset": {"version": "2.0", "generator": "Brambleton tools/make-cast"},
         "scene": 0,
-        "scenes": [{"name": root.name, "nodes": [0]}],
+        "scenes": [{"name": root.name, "nodes": scene_nodes}],
         "nodes": nodes,
         "meshes": meshes,
         "materials": gltf_materials,

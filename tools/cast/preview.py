@@ -264,7 +264,10 @@ def render(content, drawables, width, height, camera_pos, look_at, fov=40.0, bac
                     depth[py][px] = z
                     color[py][px] = rgb
 
-        visit(0, [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0], "")
+        # the file's object is the character's "Model" child; clips name paths from the character
+        identity = [[1, 0, 0], [0, 1, 0], [0, 0, 1]]
+        for root in doc["scenes"][0]["nodes"]:
+            visit(root, identity, [0, 0, 0], "Model/" + nodes[root]["name"])
 
     rows = []
     for y in range(height):
