@@ -67,7 +67,10 @@ def materials():
 
 
 def gltf_materials(figure):
-    """The glTF materials of a figure, in first-use order, named after their engine assets."""
+    """The glTF materials of a figure, in first-use order, named after their engine assets.
+
+    They carry a plain colour only: the model loader keeps images inside the model's folder, and
+    the game puts the material assets in their place anyway (the prefabs' overrides)."""
     seen = []
     for node in figure.root.walk():
         for p in node.primitives:
@@ -75,15 +78,14 @@ def gltf_materials(figure):
                 seen.append(p.material)
     out = []
     for name in seen:
-        entry = {"name": name, "texture": "../Art/Palette.png"}
+        entry = {"name": name, "color": (0.8, 0.8, 0.8, 1)}
         if "Mouth" in name:
-            entry = {"name": name, "texture": "../Art/Mouths/%s.png" % name.rsplit("Mouth", 1)[1],
-                     "alpha_mode": "MASK", "double_sided": True}
+            entry = {"name": name, "color": (0.36, 0.09, 0.09, 1), "double_sided": True}
         elif name.endswith("/Eyes") or name.endswith("/Iris"):
-            entry = {"name": name, "texture": "../Art/Eyes.png", "alpha_mode": "MASK"}
+            entry = {"name": name, "color": (0.1, 0.08, 0.08, 1)}
         elif name.endswith("/Sky"):
-            entry = {"name": name, "texture": "../Art/Sky.png", "double_sided": True}
-        elif name in ("Materials/NavigationButton",):
+            entry = {"name": name, "color": (0.6, 0.78, 0.95, 1), "double_sided": True}
+        elif name == "Materials/NavigationButton":
             entry = {"name": name, "color": (1, 0.85, 0.3, 1)}
         elif name == "Materials/NavigationArrow":
             entry = {"name": name, "color": (1, 1, 1, 1)}
