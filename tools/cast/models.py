@@ -116,6 +116,19 @@ class Figure:
                            lambda s, t: (s, 1.0 - t))
 
 
+def biped(f, body, head, shoulder, hip, tail, eye_lift=0.0):
+    """The nodes every animal but the bird shares: hips, neck, the eyes' bone, shoulders, hips of
+    the legs and the tail root; `shoulder` and `hip` are the left side's, mirrored for the right."""
+    f.node("Body", f.name, body)
+    f.node("Head", "Body", head)
+    f.node("EyeTarget", "Head", (head[0], head[1] + eye_lift, head[2]))
+    f.node("ArmL", "Body", shoulder)
+    f.node("ArmR", "Body", (-shoulder[0], shoulder[1], shoulder[2]))
+    f.node("LegL", f.name, hip)
+    f.node("LegR", f.name, (-hip[0], hip[1], hip[2]))
+    f.node("Tail", "Body", tail)
+
+
 def _unrot(p):
     # undo rot_x(90) on the unit sphere point so (x, y) are the dome's face coordinates
     return (p[0], -p[2], p[1])
@@ -128,15 +141,10 @@ def _mouth_slot(f):
 # --------------------------------------------------------------------------------------------
 def bear():
     f = Figure("Bear")
-    f.node("Body", "Bear", (0, 0.30, 0))
-    f.node("Head", "Body", (0, 0.80, 0.02))
-    f.node("EyeTarget", "Head", (0, 0.80 + 0.004609155, 0.02))
-    f.node("ArmL", "Body", (0.26, 0.70, 0.04))
-    f.node("ArmR", "Body", (-0.26, 0.70, 0.04))
-    f.node("LegL", "Bear", (0.15, 0.28, 0.0))
-    f.node("LegR", "Bear", (-0.15, 0.28, 0.0))
+    # the eyes' bone rests where the bear's own irisOffsetPosition says, so the eyes look ahead
+    biped(f, (0, 0.30, 0), (0, 0.80, 0.02), (0.26, 0.70, 0.04), (0.15, 0.28, 0.0), (0, 0.36, -0.27),
+          eye_lift=0.004609155)
     f.node("PotHolder", "Body", (0, 0.40, 0.37))
-    f.node("Tail", "Body", (0, 0.36, -0.27))
     # body and belly
     f.ellipsoid("Body", (0, 0.50, 0), (0.32, 0.34, 0.29), "bear_fur", segments=BIG)
     f.ellipsoid("Body", (0, 0.47, 0.115), (0.235, 0.25, 0.19), "bear_light", segments=BIG)
@@ -168,15 +176,8 @@ def bear():
 
 def fox():
     f = Figure("Fox")
-    f.node("Body", "Fox", (0, 0.16, 0))
-    f.node("Head", "Body", (0, 0.46, 0.01))
-    f.node("EyeTarget", "Head", (0, 0.46, 0.01))
-    f.node("MouthPlane", "Head", (0, 0.49, 0.2))
-    f.node("ArmL", "Body", (0.11, 0.40, 0.02))
-    f.node("ArmR", "Body", (-0.11, 0.40, 0.02))
-    f.node("LegL", "Fox", (0.07, 0.15, 0))
-    f.node("LegR", "Fox", (-0.07, 0.15, 0))
-    f.node("Tail", "Body", (0, 0.2, -0.1))
+    biped(f, (0, 0.16, 0), (0, 0.46, 0.01), (0.11, 0.40, 0.02), (0.07, 0.15, 0), (0, 0.2, -0.1))
+    f.node("MouthPlane", "Head", (0, 0.447, 0.2))
     f.ellipsoid("Body", (0, 0.30, 0), (0.14, 0.19, 0.13), "fox_orange", segments=BIG)
     f.ellipsoid("Body", (0, 0.32, 0.065), (0.095, 0.15, 0.08), "fox_white")
     head_c, head_r = (0, 0.56, 0.02), (0.15, 0.13, 0.135)
@@ -220,14 +221,7 @@ def fox():
 
 def raccoon():
     f = Figure("Raccoon")
-    f.node("Body", "Raccoon", (0, 0.14, 0))
-    f.node("Head", "Body", (0, 0.40, 0.01))
-    f.node("EyeTarget", "Head", (0, 0.40, 0.01))
-    f.node("ArmL", "Body", (0.12, 0.34, 0.03))
-    f.node("ArmR", "Body", (-0.12, 0.34, 0.03))
-    f.node("LegL", "Raccoon", (0.08, 0.13, 0))
-    f.node("LegR", "Raccoon", (-0.08, 0.13, 0))
-    f.node("Tail", "Body", (0, 0.14, -0.13))
+    biped(f, (0, 0.14, 0), (0, 0.40, 0.01), (0.12, 0.34, 0.03), (0.08, 0.13, 0), (0, 0.14, -0.13))
     f.ellipsoid("Body", (0, 0.26, 0), (0.16, 0.18, 0.15), "raccoon_grey", segments=BIG)
     f.ellipsoid("Body", (0, 0.25, 0.07), (0.115, 0.14, 0.1), "raccoon_light")
     head_c, head_r = (0, 0.50, 0.02), (0.15, 0.13, 0.135)
@@ -264,16 +258,9 @@ def raccoon():
 
 def rabbit():
     f = Figure("Rabbit")
-    f.node("Body", "Rabbit", (0, 0.06, 0))
-    f.node("Head", "Body", (0, 0.24, 0.02))
-    f.node("EyeTarget", "Head", (0, 0.24, 0.02))
+    biped(f, (0, 0.06, 0), (0, 0.24, 0.02), (0.07, 0.2, 0.05), (0.07, 0.07, 0), (0, 0.08, -0.11))
     f.node("EarL", "Head", (0.035, 0.37, -0.0))
     f.node("EarR", "Head", (-0.035, 0.37, -0.0))
-    f.node("ArmL", "Body", (0.07, 0.2, 0.05))
-    f.node("ArmR", "Body", (-0.07, 0.2, 0.05))
-    f.node("LegL", "Rabbit", (0.07, 0.07, 0))
-    f.node("LegR", "Rabbit", (-0.07, 0.07, 0))
-    f.node("Tail", "Body", (0, 0.08, -0.11))
     f.ellipsoid("Body", (0, 0.14, 0), (0.12, 0.135, 0.115), "rabbit_white", segments=BIG)
     f.ellipsoid("Body", (0, 0.13, 0.055), (0.08, 0.095, 0.07), "rabbit_grey")
     head_c, head_r = (0, 0.3, 0.02), (0.1, 0.09, 0.095)
@@ -336,14 +323,7 @@ def red_bird():
 
 def skunk():
     f = Figure("Skunk")
-    f.node("Body", "Skunk", (0, 0.11, 0))
-    f.node("Head", "Body", (0, 0.33, 0.01))
-    f.node("EyeTarget", "Head", (0, 0.33, 0.01))
-    f.node("ArmL", "Body", (0.09, 0.28, 0.02))
-    f.node("ArmR", "Body", (-0.09, 0.28, 0.02))
-    f.node("LegL", "Skunk", (0.06, 0.1, 0))
-    f.node("LegR", "Skunk", (-0.06, 0.1, 0))
-    f.node("Tail", "Body", (0, 0.12, -0.1))
+    biped(f, (0, 0.11, 0), (0, 0.33, 0.01), (0.09, 0.28, 0.02), (0.06, 0.1, 0), (0, 0.12, -0.1))
     f.ellipsoid("Body", (0, 0.21, 0), (0.12, 0.14, 0.115), "skunk_black", segments=BIG)
     head_c, head_r = (0, 0.41, 0.02), (0.11, 0.1, 0.1)
     f.ellipsoid("Head", head_c, head_r, "skunk_black", segments=BIG)
