@@ -37,6 +37,12 @@ class Figure:
         self.pivots[name] = tuple(pivot)
         return n
 
+    def head_slots(self, mouth=None, eyes=None):
+        """Reserves the head renderer's slots 1 (mouth) and 2 (eyes) after slot 0, the body."""
+        head = self.root.find("Head")
+        head.primitive(mouth or "Materials/%s/MouthHappy" % self.name)
+        head.primitive(eyes or "Materials/%s/Eyes" % self.name)
+
     def local(self, node_name, point):
         p = self.pivots[node_name]
         return tuple(point[i] - p[i] for i in range(3))
@@ -152,8 +158,7 @@ def bear():
     # head: slot 0 body, 1 mouth, 2 iris, in that order
     head_c, head_r = (0, 0.95, 0.03), (0.25, 0.225, 0.23)
     f.ellipsoid("Head", head_c, head_r, "bear_fur", segments=BIG)
-    f.root.find("Head").primitive("Materials/Bear/MouthHappy")
-    f.root.find("Head").primitive("Materials/Bear/Iris")
+    f.head_slots(eyes="Materials/Bear/Iris")
     for s in (1, -1):
         f.ellipsoid("Head", (0.175 * s, 1.115, -0.01), (0.085, 0.085, 0.05), "bear_fur", rotation=euler(z=-20 * s))
         f.ellipsoid("Head", (0.178 * s, 1.112, 0.028), (0.05, 0.05, 0.02), "bear_inner_ear", rotation=euler(z=-20 * s))
@@ -182,8 +187,7 @@ def fox():
     f.ellipsoid("Body", (0, 0.32, 0.065), (0.095, 0.15, 0.08), "fox_white")
     head_c, head_r = (0, 0.56, 0.02), (0.15, 0.13, 0.135)
     f.ellipsoid("Head", head_c, head_r, "fox_orange", segments=BIG)
-    f.root.find("Head").primitive("Materials/Fox/MouthHappy")
-    f.root.find("Head").primitive("Materials/Fox/Eyes")
+    f.head_slots()
     for s in (1, -1):
         f.ellipsoid("Head", (0.085 * s, 0.515, 0.075), (0.075, 0.06, 0.065), "fox_white")
         # tall pointed ears
@@ -226,8 +230,7 @@ def raccoon():
     f.ellipsoid("Body", (0, 0.25, 0.07), (0.115, 0.14, 0.1), "raccoon_light")
     head_c, head_r = (0, 0.50, 0.02), (0.15, 0.13, 0.135)
     f.ellipsoid("Head", head_c, head_r, "raccoon_grey", segments=BIG)
-    f.root.find("Head").primitive("Materials/Raccoon/MouthHappy")
-    f.root.find("Head").primitive("Materials/Raccoon/Eyes")
+    f.head_slots()
     # the black mask: a band a little proud of the head, across the eyes
     f.ellipsoid("Head", (0, 0.515, 0.03), (0.148, 0.05, 0.136), "raccoon_mask", segments=BIG)
     f.ellipsoid("Head", (0, 0.575, 0.09), (0.05, 0.035, 0.06), "raccoon_light", segments=SMALL)
@@ -265,8 +268,7 @@ def rabbit():
     f.ellipsoid("Body", (0, 0.13, 0.055), (0.08, 0.095, 0.07), "rabbit_grey")
     head_c, head_r = (0, 0.3, 0.02), (0.1, 0.09, 0.095)
     f.ellipsoid("Head", head_c, head_r, "rabbit_white", segments=BIG)
-    f.root.find("Head").primitive("Materials/Rabbit/MouthHappy")
-    f.root.find("Head").primitive("Materials/Rabbit/Eyes")
+    f.head_slots()
     for s in (1, -1):
         f.ellipsoid("Head", (0.042 * s, 0.268, 0.085), (0.045, 0.035, 0.035), "rabbit_white", segments=SMALL)
     muzzle_c, muzzle_r = (0, 0.27, 0.075), (0.06, 0.04, 0.045)
@@ -300,8 +302,7 @@ def red_bird():
     head_c, head_r = (0, 0.15, 0.025), (0.045, 0.043, 0.044)
     f.ellipsoid("Head", head_c, head_r, "bird_red", segments=MID)
     beak = "Materials/RedBird/Beak"
-    f.root.find("Head").primitive(beak)
-    f.root.find("Head").primitive("Materials/RedBird/Eyes")
+    f.head_slots(mouth=beak)
     # slot 1 of the bird is its beak, where the others have a mouth
     node = "Head"
     d = (0, -0.004, 0.037)
@@ -327,8 +328,7 @@ def skunk():
     f.ellipsoid("Body", (0, 0.21, 0), (0.12, 0.14, 0.115), "skunk_black", segments=BIG)
     head_c, head_r = (0, 0.41, 0.02), (0.11, 0.1, 0.1)
     f.ellipsoid("Head", head_c, head_r, "skunk_black", segments=BIG)
-    f.root.find("Head").primitive("Materials/Skunk/MouthHappy")
-    f.root.find("Head").primitive("Materials/Skunk/Eyes")
+    f.head_slots()
     # the white stripe: over the crown, down the back, along the tail
     f.ellipsoid("Head", (0, 0.425, 0.02), (0.03, 0.103, 0.104), "skunk_white")
     f.ellipsoid("Body", (0, 0.22, -0.03), (0.035, 0.143, 0.097), "skunk_white")
