@@ -153,7 +153,7 @@ def bear():
     f.node("PotHolder", "Body", (0, 0.40, 0.37))
     # body and belly
     f.ellipsoid("Body", (0, 0.50, 0), (0.32, 0.34, 0.29), "bear_fur", segments=BIG)
-    f.ellipsoid("Body", (0, 0.47, 0.115), (0.235, 0.25, 0.19), "bear_light", segments=BIG)
+    f.ellipsoid("Body", (0, 0.46, 0.16), (0.22, 0.24, 0.155), "bear_light", segments=BIG)
     f.ellipsoid("Tail", (0, 0.36, -0.28), (0.07, 0.065, 0.06), "bear_fur")
     # head: slot 0 body, 1 mouth, 2 iris, in that order
     head_c, head_r = (0, 0.95, 0.03), (0.25, 0.225, 0.23)
