@@ -5,7 +5,7 @@ ANIMAL_NAMES = ["Bear", "Fox", "Raccoon", "Rabbit", "RedBird", "Skunk"]
 EYES_OF = {"Bear": "Iris"}  # the bear's eye slot is its iris material
 STANDARD_CELL = {"Bear": (0, 0), "Fox": (1, 0), "Raccoon": (0, 1), "Rabbit": (1, 1), "RedBird": (0, 2),
                  "Skunk": (1, 2)}
-CLOSED, HAPPY, DARK_BLUE, ASTONISHED, SLEEPY = (0, 3), (1, 3), (0, 4), (1, 4), (1, 5)
+CLOSED, HAPPY, DARK_BLUE, ASTONISHED, CLOSED_LIGHT = (0, 3), (1, 3), (0, 4), (1, 4), (1, 5)
 
 
 def _round(v):
@@ -101,12 +101,12 @@ def _expression(name, cell, movement, blink):
 
 def eye_expressions(name):
     items = [_expression("Standard", STANDARD_CELL[name], True, "Blink"),
-             _expression("Blink", CLOSED, False, None),
+             # the skunk's black fur needs a light lash line to show the blink
+             _expression("Blink", CLOSED_LIGHT if name == "Skunk" else CLOSED, False, None),
              _expression("Happy", HAPPY, False, None),
              _expression("Astonished", ASTONISHED, True, "Blink")]
     if name == "Bear":
-        items += [_expression("DarkBlueEyes", DARK_BLUE, False, None),
-                  _expression("Sleepy", SLEEPY, True, "Blink")]
+        items.append(_expression("DarkBlueEyes", DARK_BLUE, False, None))
     return {"type": "Corvane.Brambleton.EyesExpressionFile", "eyesExpressions": items}
 
 

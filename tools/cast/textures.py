@@ -194,13 +194,13 @@ EYE_CELLS = {
                      lid_color=(0.10, 0.13, 0.33)),             # dark blue, half closed
     (1, 4): open_eye((0.33, 0.20, 0.12), 0.36, 0.18),            # astonished: small iris, wide eyes
     (0, 5): arc_eye((0.10, 0.13, 0.33), -0.28, 0.0, 0.40, lashes=True),     # dark blue, closed
-    (1, 5): open_eye((0.50, 0.29, 0.13), 0.62, 0.33, lid=0.18,
-                     lid_color=(0.25, 0.14, 0.08)),             # sleepy
+    (1, 5): arc_eye((0.86, 0.86, 0.90), -0.30, 0.05, 0.36),  # closed, light: shows on black fur
 }
 CELL_NAMES = {
     (0, 0): "bear open", (1, 0): "fox open", (0, 1): "raccoon open", (1, 1): "rabbit open",
     (0, 2): "red bird open", (1, 2): "skunk open", (0, 3): "closed (blink)", (1, 3): "happy (closed, smiling)",
-    (0, 4): "dark blue, half closed", (1, 4): "astonished", (0, 5): "dark blue, closed", (1, 5): "sleepy",
+    (0, 4): "dark blue, half closed", (1, 4): "astonished", (0, 5): "dark blue, closed",
+    (1, 5): "closed, light (the skunk's blink)",
 }
 
 
