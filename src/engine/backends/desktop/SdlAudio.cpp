@@ -45,7 +45,11 @@ void SdlAudioOutput::Queue(const float* samples, int frames) {
     int drop = 0;
     if (ahead == 0) {
         if (started_) ++stats_.underruns;
-        SDL_QueueAudio(device_, silence_.data(), static_cast<Uint32>(silence_.size() * sizeof(float)));
+        // At least one frame's worth, so frames slower than the prebuffer (software drawing) do
+        // not run it dry again at once.
+        const auto prime = static_cast<std::size_t>(std::max(frames, kPrebufferFrames)) * kChannels;
+        if (silence_.size() < prime) silence_.resize(prime, 0.0f);
+        SDL_QueueAudio(device_, silence_.data(), static_cast<Uint32>(prime * sizeof(float)));
     } else {
         // What waits ahead of this block is how long after its start a Play in this frame is heard.
         const double aheadMs = 1000.0 * ahead / AudioMixer::kSampleRate;

@@ -21,8 +21,9 @@ namespace engine {
 class SdlAudioOutput {
 public:
     // Sound queued ahead of the speaker once the queue has run dry: enough to ride out a late
-    // frame. A frame's block covers the clock up to the moment it is mixed, so a Play in that
-    // frame reaches the speaker's buffer after what was queued ahead of it.
+    // frame (or the length of the block being queued, when frames take longer). A frame's block covers the
+    // clock up to the moment it is mixed, so a Play in that frame reaches the speaker's buffer after what was
+    // queued ahead of it.
     static constexpr int kPrebufferFrames = 960;  // 20 ms at 48 kHz
     // More than this ahead of a new block and the block is shortened: by at most 4 ms, spliced
     // with a 4 ms cross-fade, so a device that plays a little slower than the clock (or a small
