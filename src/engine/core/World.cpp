@@ -400,31 +400,12 @@ void World::RunStarts() {
 }
 
 void World::RunUpdates() {
-    const std::size_t count = updates_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = updates_[i];
-        if (c == nullptr || !c->live_ || !c->started_) continue;
-        c->Update();
-        if (updates_[i] == c && !c->wantsUpdate_) {  // it does not override Update: stop calling it
-            updates_[i] = nullptr;
-            c->updateSlot_ = 0;
-            listsDirty_ = true;
-        }
-    }
+    Walk(updates_, &Component::updateSlot_, &Component::wantsUpdate_, [](Component& c) { c.Update(); });
 }
 
 void World::RunLateUpdates() {
-    const std::size_t count = lateUpdates_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = lateUpdates_[i];
-        if (c == nullptr || !c->live_ || !c->started_) continue;
-        c->LateUpdate();
-        if (lateUpdates_[i] == c && !c->wantsLateUpdate_) {
-            lateUpdates_[i] = nullptr;
-            c->lateUpdateSlot_ = 0;
-            listsDirty_ = true;
-        }
-    }
+    Walk(lateUpdates_, &Component::lateUpdateSlot_, &Component::wantsLateUpdate_,
+         [](Component& c) { c.LateUpdate(); });
 }
 
 void World::DeliverPause(bool paused) {
@@ -546,7 +527,8 @@ void World::Compact() {
             if (!object->underConstruction_) order_.push_back(object.get());
         }
     }
-    if (!listsDirty_) return;
+    // A walk over the per-frame lists reads them by index, so they keep their holes until it ends.
+    if (!listsDirty_ || walking_ > 0) return;
     listsDirty_ = false;
     auto compactList = [](std::vector<Component*>& list, std::uint32_t Component::*slot) {
         std::size_t n = 0;

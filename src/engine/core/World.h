@@ -113,6 +113,28 @@ private:
     void Compact();
     void Unlist(Component& component);
     void QueueStart(Component& component);
+    // Calls `call` on every component of a per-frame list that is there, enabled, on an active
+    // object and started when its turn comes. The list is walked as it stood when the walk began:
+    // removed components leave holes (compacted after the walk), added ones wait for the next
+    // frame. A component that does not override the step is dropped from the list.
+    template <class Call>
+    void Walk(std::vector<Component*>& list, std::uint32_t Component::*slot, bool Component::*wanted,
+              Call call) {
+        ++walking_;
+        const std::size_t count = list.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Component* c = list[i];
+            if (c == nullptr || !c->live_ || !c->started_) continue;
+            call(*c);
+            // Read from the list, not from `c`: the call may have freed it (its slot is null then).
+            if (list[i] == c && !(c->*wanted)) {
+                list[i] = nullptr;
+                c->*slot = 0;
+                listsDirty_ = true;
+            }
+        }
+        --walking_;
+    }
 
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* active_ = nullptr;
@@ -127,6 +149,7 @@ private:
     std::vector<ObjectHandle> destroyQueue_, destroyWork_;
     std::uint64_t nextCreationIndex_ = 1;
     int building_ = 0;
+    int walking_ = 0;  // per-frame walks under way; the lists they read are not compacted meanwhile
     bool listsDirty_ = false;
     bool objectsFreed_ = false;
     std::vector<ObjectHandle>* startSink_ = nullptr;
