@@ -36,6 +36,8 @@ public:
 
     // The fade itself: linear in game time from the current alpha; calls back at the end.
     engine::Routine Fade(float finalAlpha, engine::Callback<> callback, float maxtimer);
+    // The fade running now, whoever started it; empty when the fader is idle.
+    engine::RoutineHandle RunningFade() const { return runningFade; }
 
     void Awake() override;
 

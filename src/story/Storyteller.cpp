@@ -87,20 +87,52 @@ void Storyteller::StartAnimationOnAllCharacters(const std::string& animation) {
 }
 
 void Storyteller::FadeToNextScene() {
-    if (hasNextScene) StartRoutine(LoadAsyncScene(nextSceneName));
+    if (hasNextScene) RequestScene(nextSceneName);
 }
 
 void Storyteller::FadeToPreviousScene() {
-    if (hasPreviousScene) StartRoutine(LoadAsyncScene(prevSceneName));
+    if (hasPreviousScene) RequestScene(prevSceneName);
+}
+
+void Storyteller::RequestScene(const std::string& sceneToLoad) {
+    // A button without fireOnce activates every frame it is looked at: restarting the fade each
+    // time would hold the screen where it is, so the change under way keeps its fade.
+    if (sceneChange.IsRunning()) {
+        if (!sceneChangeLoading) sceneChangeTarget = sceneToLoad;
+        return;
+    }
+    sceneChange = StartRoutine(LoadAsyncScene(sceneToLoad));
 }
 
 engine::Routine Storyteller::LoadAsyncScene(std::string sceneToLoad) {
-    if (SceneFade* fader = sceneFader.Get()) {
-        engine::RoutineHandle fade = fader->FadeToBlack(engine::Callback<>());
-        co_await fade;
+    sceneChangeTarget = std::move(sceneToLoad);
+    sceneChangeLoading = false;
+    sceneCovered = false;
+    bool first = true;
+    // Only a fade to black that ran to its end covers the screen. The fade can be stopped under
+    // us (another fade, SetAlphaTo), and a routine waiting on a stopped routine resumes as if it
+    // had ended, so completion is told by the fade's callback; loading without it would cut.
+    while (!sceneCovered) {
+        SceneFade* fader = sceneFader.Get();
+        if (fader == nullptr) break;
+        // After an interruption, a fade someone else started runs to its end before ours starts
+        // again (stopping it would lose its callback); the first fade takes over at once.
+        if (engine::RoutineHandle other = fader->RunningFade(); !first && other.IsRunning()) {
+            co_await other;
+            continue;
+        }
+        first = false;
+        engine::RoutineHandle fade = fader->FadeToBlack(engine::Bind(this, &Storyteller::NoteCovered));
+        if (sceneCovered) break;  // a fade of no length completes inside the call
+        if (fade.IsRunning()) {
+            co_await fade;
+        } else {
+            co_await engine::NextFrame();
+        }
     }
+    sceneChangeLoading = true;
     if (engine::SceneManager* scenes = engine::SceneManager::Current()) {
-        co_await scenes->LoadSceneAsync(sceneToLoad, engine::LoadSceneMode::Single);
+        co_await scenes->LoadSceneAsync(sceneChangeTarget, engine::LoadSceneMode::Single);
     }
 }
 

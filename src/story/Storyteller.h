@@ -50,7 +50,11 @@ public:
     void Start() override;
 
 private:
+    // Moves to `sceneToLoad` behind a fade to black, unless a move is already under way, which
+    // then leads there instead.
+    void RequestScene(const std::string& sceneToLoad);
     engine::Routine LoadAsyncScene(std::string sceneToLoad);
+    void NoteCovered() { sceneCovered = true; }
     engine::Routine FireTimedEvents(TimeEvent* onClipTime, engine::EventHook<>* onClipEnd, float clipLength);
     engine::Routine FireEventAfterDelay(engine::Callback<> callback, float timer);
     void SetButton(LookTriggeredHighlight* button, bool active);
@@ -71,6 +75,12 @@ private:
     int voiceOverIndex = 0;
     std::string clipPath = "Audio/";
     std::vector<engine::Ref<engine::AudioClip>> clips;
+    // The scene change under way: where it leads (the latest request), whether its fade to black
+    // has completed, and whether the load has been asked for (after that the destination stays).
+    engine::RoutineHandle sceneChange;
+    std::string sceneChangeTarget;
+    bool sceneCovered = false;
+    bool sceneChangeLoading = false;
 };
 
 }  // namespace Corvane::Brambleton

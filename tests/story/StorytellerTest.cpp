@@ -8,12 +8,17 @@
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
 #include "gaze/LookTriggeredHighlight.h"
+#include "engine/scenes/SceneManager.h"
+#include "engine/ui/Image.h"
 #include "localization/LocalizationSystem.h"
+#include "story/SceneFade.h"
 #include "story/Storyteller.h"
 #include "support/Authoring.h"
 #include "support/EngineFixture.h"
+#include "support/TempContent.h"
 
 using Corvane::Brambleton::LookTriggeredHighlight;
+using Corvane::Brambleton::SceneFade;
 using Corvane::Brambleton::Storyteller;
 using engine::SceneObject;
 
@@ -113,5 +118,102 @@ TEST_F(StorytellerTest, NavigationButtonsShowAtOnceAndActivateAfterTheDelay) {
     Step();
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Error), 0);
 }
+
+// A story scene with only its fader and driver, moving to one of two empty scenes.
+class SceneChangeTest : public testsupport::EngineTest {
+protected:
+    SceneChangeTest() {
+        for (const char* name : {"Next", "Prev"})
+            content.Write(std::string("Scenes/") + name + ".scene.json", R"({ "objects": [] })");
+        engine.AddModule<engine::ResourcesModule>(content.Root());
+        scenes = &engine.AddModule<engine::SceneManager>();
+        std::string error;
+        EXPECT_TRUE(testsupport::BuildSceneDocument(engine::Json::parse(R"({ "objects": [
+          { "id": "fader", "name": "Fader", "components": [
+              { "type": "Image", "color": [0, 0, 0, 1] },
+              { "type": "Corvane.Brambleton.SceneFade", "fadeImage": "#fader", "fadeTime": 3 } ] },
+          { "id": "story", "name": "Story", "components": [
+              { "type": "Corvane.Brambleton.Storyteller", "sceneFader": "#fader",
+                "prevSceneName": "Prev", "nextSceneName": "Next" } ] } ] })"),
+                                                       error))
+            << error;
+        story = engine::FindObjectOfType<Storyteller>();
+        fade = engine::FindObjectOfType<SceneFade>();
+        image = engine::FindObjectOfType<engine::Image>();
+    }
+
+    testsupport::TempContent content;
+    engine::SceneManager* scenes = nullptr;
+    engine::Ref<Storyteller> story;
+    engine::Ref<SceneFade> fade;
+    engine::Ref<engine::Image> image;
+};
+
+struct SceneChangeCase {
+    const char* name;
+    // Called between frames, with the number of frames stepped since the first request (made
+    // before frame 1), while the story scene is still there.
+    void (*act)(int frame, Storyteller& story, SceneFade& fade);
+    const char* loaded;
+    int frames;  // the frame whose step 3 loads it
+};
+
+// An uninterrupted 3 s fade at 60 frames per second has its scene loaded in frame 183: the fade's
+// float timer and the asynchronous load add their frames to the 180, exactly as before any
+// interruption was handled.
+const SceneChangeCase kSceneChanges[] = {
+    {"OneRequest", [](int frame, Storyteller& s, SceneFade&) { if (frame == 0) s.FadeToNextScene(); }, "Next", 183},
+    {"NextThenPreviousAFrameLater",
+     [](int frame, Storyteller& s, SceneFade&) {
+         if (frame == 0) s.FadeToNextScene();
+         if (frame == 1) s.FadeToPreviousScene();
+     },
+     "Prev", 183},
+    {"ActivatedEveryFrame", [](int, Storyteller& s, SceneFade&) { s.FadeToNextScene(); }, "Next", 183},
+    {"PreviousOnceTheLoadIsUnderWay",
+     [](int frame, Storyteller& s, SceneFade&) {
+         if (frame == 0) s.FadeToNextScene();
+         if (frame == 182) s.FadeToPreviousScene();  // the load was asked for in frame 182
+     },
+     "Next", 183},
+    // Stopped after 1 s: the change fades again from transparent, from step 7 of frame 61 on.
+    {"SetAlphaToZeroDuringTheFade",
+     [](int frame, Storyteller& s, SceneFade& f) {
+         if (frame == 0) s.FadeToNextScene();
+         if (frame == 60) f.SetAlphaTo(0);
+     },
+     "Next", 242},
+    // Another 1 s fade to transparent takes the fader over; it runs to its end and the change
+    // fades to black after it.
+    {"AnotherFadeTakesTheFaderOver",
+     [](int frame, Storyteller& s, SceneFade& f) {
+         if (frame == 0) s.FadeToNextScene();
+         if (frame == 60) f.FadeToTransparent(1.0f);
+     },
+     "Next", 303},
+};
+
+class SceneChangeTable : public SceneChangeTest, public testing::WithParamInterface<SceneChangeCase> {};
+
+TEST_P(SceneChangeTable, LoadsTheLatestDestinationOnlyBehindACompletedFadeToBlack) {
+    const SceneChangeCase& test = GetParam();
+    fade->SetAlphaTo(0);
+    int frame = 0;
+    float lastAlpha = 0;
+    while (scenes->GetActiveScene().Name() != "Next" && scenes->GetActiveScene().Name() != "Prev" && frame < 600) {
+        test.act(frame, *story, *fade);
+        lastAlpha = image->Color().a;
+        Step();
+        ++frame;
+    }
+    EXPECT_EQ(scenes->GetActiveScene().Name(), test.loaded);
+    EXPECT_EQ(frame, test.frames);
+    EXPECT_GT(lastAlpha, 0.99f) << "the screen was black when the scene changed";
+    EXPECT_EQ(log.CountLevel(engine::LogLevel::Error), 0);
+}
+
+std::string SceneChangeName(const testing::TestParamInfo<SceneChangeCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Requests, SceneChangeTable, testing::ValuesIn(kSceneChanges), SceneChangeName);
 
 }  // namespace storytest
