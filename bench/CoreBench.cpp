@@ -230,7 +230,9 @@ BENCHMARK(BM_RoutineResume)
     ->Args({1, 0})
     ->Args({1, 100000})
     ->Args({16, 100000})
+    ->Args({256, 0})
     ->Args({256, 100000})
+    ->Args({4096, 0})
     ->Args({4096, 100000})
     ->UseManualTime();
 

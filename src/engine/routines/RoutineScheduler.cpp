@@ -208,8 +208,8 @@ void RoutineScheduler::StopAll() {
     ready_.clear();
     nextFrame_.clear();
     endOfFrame_.clear();
-    gameHeap_.clear();
-    realHeap_.clear();
+    gameWaits_.Clear();
+    realWaits_.Clear();
     conditions_.clear();
     delayed_.clear();
 }
@@ -243,20 +243,36 @@ void RoutineScheduler::WaitEndOfFrame(std::uint32_t slot) {
 }
 
 void RoutineScheduler::WaitGameSeconds(std::uint32_t slot, double seconds) {
-    gameHeap_.push_back(TimedEntry{Time::GameTimeExact() + seconds, ++sequence_, Time::FrameCount(), TicketOf(slot)});
-    std::push_heap(gameHeap_.begin(), gameHeap_.end(), LaterFirst{});
+    const double now = Time::GameTimeExact();
+    gameWaits_.Push(TimedEntry{now + seconds, ++sequence_, Time::FrameCount(), TicketOf(slot)}, now);
 }
 
 void RoutineScheduler::WaitRealSeconds(std::uint32_t slot, double seconds) {
-    realHeap_.push_back(TimedEntry{Time::RealTimeExact() + seconds, ++sequence_, Time::FrameCount(), TicketOf(slot)});
-    std::push_heap(realHeap_.begin(), realHeap_.end(), LaterFirst{});
+    const double now = Time::RealTimeExact();
+    realWaits_.Push(TimedEntry{now + seconds, ++sequence_, Time::FrameCount(), TicketOf(slot)}, now);
+}
+
+void RoutineScheduler::TimedQueue::Push(const TimedEntry& entry, double now) {
+    std::vector<TimedEntry>& heap = entry.due <= now + kNearHorizon ? near : far;
+    heap.push_back(entry);
+    std::push_heap(heap.begin(), heap.end(), LaterFirst{});
 }
 
 void RoutineScheduler::WaitUntil(std::uint32_t slot, std::function<bool()> predicate) {
     conditions_.push_back(ConditionEntry{TicketOf(slot), Time::FrameCount(), std::move(predicate)});
 }
 
-void RoutineScheduler::ResumeTimed(std::vector<TimedEntry>& heap, double now, std::int64_t frame) {
+void RoutineScheduler::ResumeTimed(TimedQueue& queue, double now, std::int64_t frame) {
+    // Everything due by now is in the near heap once the waits nearing their time have moved
+    // over; the heaps share one order, so moving keeps equal due times in the order they began.
+    std::vector<TimedEntry>& far = queue.far;
+    std::vector<TimedEntry>& heap = queue.near;
+    while (!far.empty() && far.front().due <= now + kNearHorizon) {
+        std::pop_heap(far.begin(), far.end(), LaterFirst{});
+        heap.push_back(far.back());
+        far.pop_back();
+        std::push_heap(heap.begin(), heap.end(), LaterFirst{});
+    }
     deferred_.clear();
     // A due time reached up to the clock's tolerance early counts as reached, so a 1 s wait at
     // 60 frames per second resumes in the 60th frame, not the 61st.
@@ -302,8 +318,8 @@ void RoutineScheduler::ResumeDue() {
         nextFrame_.swap(nextFrameKept_);
     }
 
-    ResumeTimed(gameHeap_, Time::GameTimeExact(), frame);
-    ResumeTimed(realHeap_, Time::RealTimeExact(), frame);
+    ResumeTimed(gameWaits_, Time::GameTimeExact(), frame);
+    ResumeTimed(realWaits_, Time::RealTimeExact(), frame);
 
     if (!conditions_.empty()) {
         conditionsWork_.swap(conditions_);

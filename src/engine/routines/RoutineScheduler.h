@@ -1,7 +1,10 @@
 #pragma once
 // Keeps every started routine and resumes each at the frame step its wait names.
 // Time waits sit in heaps ordered by due time, so routines that wait for seconds
-// cost nothing per frame until they are due.
+// cost nothing per frame until they are due. Each clock has two heaps: waits due
+// within kNearHorizon of the clock, and the rest, moved over as their time nears,
+// so resuming works on a heap of the few waits about to fall due however many
+// long waits there are.
 
 #include <cstdint>
 #include <functional>
@@ -98,6 +101,19 @@ private:
         ObjectHandle component;
         std::string operation;
     };
+    // The waits of one clock: due within kNearHorizon of it in `near`, later ones in `far`; both
+    // heaps order by due time, then by the order the waits began.
+    struct TimedQueue {
+        std::vector<TimedEntry> near, far;
+        void Push(const TimedEntry& entry, double now);
+        void Clear() {
+            near.clear();
+            far.clear();
+        }
+    };
+    // Wide enough that waits of a few frames never go through the far heap, narrow enough that
+    // the near heap holds only what falls due soon.
+    static constexpr double kNearHorizon = 1.0;
     struct LaterFirst {
         template <class E>
         bool operator()(const E& a, const E& b) const {
@@ -110,7 +126,7 @@ private:
     bool Valid(Ticket t) const { return IsAlive(t.slot, t.generation); }
     void Resume(std::uint32_t slot);
     void End(std::uint32_t slot, bool completed);
-    void ResumeTimed(std::vector<TimedEntry>& heap, double now, std::int64_t frame);
+    void ResumeTimed(TimedQueue& queue, double now, std::int64_t frame);
     void RunDelayedCalls(double now, std::int64_t frame);
 
     std::vector<Slot> slots_ = std::vector<Slot>(1);  // slot 0 is never used
@@ -119,7 +135,8 @@ private:
     std::vector<Ticket> ready_, readyWork_;
     std::vector<FrameEntry> nextFrame_, nextFrameWork_, nextFrameKept_;
     std::vector<FrameEntry> endOfFrame_, endOfFrameWork_;
-    std::vector<TimedEntry> gameHeap_, realHeap_, deferred_;
+    TimedQueue gameWaits_, realWaits_;
+    std::vector<TimedEntry> deferred_;
     std::vector<ConditionEntry> conditions_, conditionsWork_, conditionsKept_;
     std::vector<DelayedCall> delayed_;
     std::vector<DelayedCall> delayedDeferred_;

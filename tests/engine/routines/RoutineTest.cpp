@@ -283,6 +283,28 @@ TEST_F(RoutineTest, ManyTimedWaitsResumeInDueOrder) {
     EXPECT_EQ(c[0].frame, 12);
 }
 
+Routine NoteAfterSeconds(std::vector<std::string>* order, std::string name, double s) {
+    co_await engine::Seconds(s);
+    order->push_back(std::move(name));
+}
+
+TEST_F(RoutineTest, EqualDueTimesResumeInTheOrderTheyBegan) {
+    // "a" and "b" begin long waits; "c" and "d" begin short ones 61 frames later that fall due at
+    // the very same time, so the long waits reach the near-due heap after the short ones.
+    std::vector<std::string> order;
+    host.StartRoutine(NoteAfterSeconds(&order, "a", 2.0));
+    host.StartRoutine(NoteAfterSeconds(&order, "b", 2.0));
+    Step(61);
+    const double now = engine::Time::GameTimeExact();
+    ASSERT_EQ(now + (2.0 - now), 2.0) << "the short waits must fall due at exactly the same time";
+    host.StartRoutine(NoteAfterSeconds(&order, "c", 2.0 - now));
+    host.StartRoutine(NoteAfterSeconds(&order, "d", 2.0 - now));
+    Step(58);
+    EXPECT_TRUE(order.empty()) << "frame 119";
+    Step();
+    EXPECT_THAT(order, testing::ElementsAre("a", "b", "c", "d")) << "all in frame 120, in begun order";
+}
+
 // --- Delayed named calls ---
 
 TEST_F(RoutineTest, InvokeCallsTheNamedOperationWhenDue) {
