@@ -18,8 +18,13 @@ protected:
     // `err` holds what the run (or the refusal) said, `out` what it printed.
     int RunScenario(const std::string& json, const std::string& audioOut = {}) {
         engine::Scenario scenario;
+        engine::Json document;
         std::string parseError;
-        if (!engine::ParseScenario(engine::Json::parse(json), "test.json", scenario, parseError)) {
+        if (!engine::ParseJson(json, document, parseError)) {
+            err = "test.json: " + parseError;
+            return -1;
+        }
+        if (!engine::ParseScenario(document, "test.json", scenario, parseError)) {
             err = parseError;
             return -1;
         }

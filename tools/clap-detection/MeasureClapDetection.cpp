@@ -54,6 +54,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/ReadContext.h"
+#include "engine/scenes/ContentBuilder.h"
 #include "engine/reflection/TypeInfo.h"
 #include "engine/time/Time.h"
 
@@ -515,11 +516,9 @@ SceneRun RunScene(const Material& material, const fs::path& file, const fs::path
         auto& manager = listener.AddComponent<MicrophoneInputManager>();
         // The scene's own values, read from its file: its microphone trigger, and the clap
         // listener's audio source and manager.
-        std::FILE* in = std::fopen(scene.c_str(), "rb");
-        if (in == nullptr) Fail("cannot read " + scene.string());
-        const engine::Json sceneJson = engine::Json::parse(in, nullptr, false);
-        std::fclose(in);
-        if (sceneJson.is_discarded()) Fail(scene.string() + " is not JSON");
+        engine::Json sceneJson;
+        std::string error;
+        if (!engine::ReadJsonDocument(scene, sceneJson, error)) Fail(error);
         auto componentFor = [&](const engine::Json& object, const std::string& type) -> engine::Component* {
             if (type == "MicrophoneTrigger") return &trigger;
             if (object.value("id", "") != "listener") return nullptr;

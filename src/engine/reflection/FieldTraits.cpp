@@ -13,7 +13,7 @@ std::string DescribeJson(const Json& value) {
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
         case Json::value_t::number_float: return "the number " + value.dump();
-        case Json::value_t::string: return "the string " + value.dump();
+        case Json::value_t::string: return "the string " + JsonPreview(value);
         case Json::value_t::array: return "a list";
         case Json::value_t::object: return "an object";
         default: return "a value of another kind";

@@ -29,10 +29,8 @@ bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::st
         error = name + ": " + error;
         return false;
     }
-    try {
-        document = Json::parse(text);
-    } catch (const Json::exception& e) {
-        error = name + ": /: JSON syntax error: " + e.what();
+    if (!ParseJson(text, document, error)) {
+        error = name + ": " + error;
         return false;
     }
     return true;

@@ -79,8 +79,9 @@ SettingsParseResult Fail(std::string reason) {
 }
 
 SettingsParseResult Parse(std::string_view text) {
-    const Json root = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) return Fail("it is not valid JSON");
+    Json root;
+    std::string syntaxError;
+    if (!ParseJson(text, root, syntaxError)) return Fail("it is not valid JSON (" + syntaxError + ")");
     if (!root.is_object()) return Fail("it is not a JSON object");
 
     const auto version = root.find("version");
@@ -88,7 +89,7 @@ SettingsParseResult Parse(std::string_view text) {
         return Fail("it has no whole-number format version");
     if (!version->is_number_unsigned() ||
         version->get<std::uint64_t>() != static_cast<std::uint64_t>(kSettingsFileVersion)) {
-        return Fail("its format version " + version->dump() + " is not " +
+        return Fail("its format version " + JsonPreview(*version) + " is not " +
                     std::to_string(kSettingsFileVersion));
     }
     const auto values = root.find("values");

@@ -68,9 +68,10 @@ TEST_F(ScenarioRunTest, ExpectationsPassAndFailAsTheyShould) {
 
 TEST_F(ScenarioRunTest, BadScenarioFilesGetAClearMessage) {
     struct Case {
-        const char* json;
+        std::string json;
         const char* message;
     };
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
     const std::vector<Case> cases = {
         {R"([])", "test.json: /: a scenario is an object"},
         {R"({ "timeline": [] })", "a scenario needs \"startScene\""},
@@ -87,9 +88,11 @@ TEST_F(ScenarioRunTest, BadScenarioFilesGetAClearMessage) {
         {R"({ "startScene": "Start", "colour": 0 })", "unknown key \"colour\" of a scenario"},
         {R"({ "startScene": "Start", "timeline": [ { "at": 1, "call": { "object": "a", "call": "SceneObject.Fly" } } ] })",
          "\"SceneObject.Fly\" has no operation of that name"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "expect": { "setting": "x", "equals": )" + deep + "} } ] }",
+         "test.json: /timeline/0/expect/equals/0/0/0/0/.../0/0/0/0: lists and objects nest deeper than 256 levels"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.json);
+        SCOPED_TRACE(c.json.substr(0, 160));
         EXPECT_EQ(Run(c.json), -1);
         EXPECT_THAT(err, HasSubstr(c.message));
     }

@@ -140,9 +140,10 @@ TEST_F(SceneLoadingTest, MistakesFailTheLoadWithOneMessageAndKeepThePreviousScen
     manager->LoadScene("Good");
     Step();
     struct Case {
-        const char* json;
+        std::string json;
         const char* message;
     };
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
     const std::vector<Case> cases = {
         {R"({ "objects": [ { "name": "A", "components": [ { "type": "Tests.Nope" } ] } ] })",
          "Bad.scene.json: /objects/0/components/0/type: unknown type \"Tests.Nope\""},
@@ -164,11 +165,13 @@ TEST_F(SceneLoadingTest, MistakesFailTheLoadWithOneMessageAndKeepThePreviousScen
         {R"({ "objects": [ { "components": [ { "type": "Transform" } ] } ] })", "set it with \"transform\""},
         {R"({ "objects": [ { "template": "Prefabs/Nothing" } ] })", "/objects/0/template: no template at \"Prefabs/Nothing\""},
         {R"({ "scene": [] })", "a scene file is { \"objects\": [ ... ] }"},
+        {R"({ "objects": [ { "components": [ { "type": "Tests.Wiring", "numbers": )" + deep + "} ] } ] }",
+         "Bad.scene.json: /objects/0/components/0/numbers/0/0/0/.../0/0/0/0: lists and objects nest deeper than 256"},
         {R"({ "objects": [ { "components": [ { "type": "Tests.Recorder", "lastValue": 18446744073709551615 } ] } ] })",
          "/objects/0/components/0/lastValue: the number 18446744073709551615 is out of range"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.json);
+        SCOPED_TRACE(c.json.substr(0, 160));
         Scene("Bad", c.json);
         log.Clear();
         loaded.clear();

@@ -97,6 +97,15 @@ void Put(SettingsStore& store, const std::string& key, const SettingValue& value
         value);
 }
 
+// {"a":{"a":...,"b":1},"b":1}: a deep value followed by another key of the same object.
+std::string DeepObjectsWithALaterKey(std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += R"({"a":)";
+    text += "1";
+    for (std::size_t i = 0; i < depth; ++i) text += R"(,"b":1})";
+    return text;
+}
+
 struct Entry {
     std::string key;
     SettingValue value;
@@ -429,6 +438,7 @@ TEST(SettingsStoreTest, DamagedFileIsMovedAsideAndDefaultsApply) {
         {"bytes not UTF-8", File("\"a\": {\"type\": \"string\", \"value\": \"Itali\xE0\"}")},
         {"lone surrogate escape", File(R"("a": {"type": "string", "value": "\ud800"})")},
         {"deep nesting", std::string(100000, '[') + std::string(100000, ']')},
+        {"deep value followed by another key", DeepObjectsWithALaterKey(20000)},
         {"far too large",
          File(R"("a": {"type": "string", "value": ")" + std::string(17u << 20, 'x') + "\"}")},
     };

@@ -108,7 +108,8 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
             }
         }
         Expect(JsonMatches(actual, expected), run, step,
-               "expected setting '" + key + "' to be " + expected.dump() + ", it is " + (actual.is_null() ? "not set" : actual.dump()));
+               "expected setting '" + key + "' to be " + JsonPreview(expected) + ", it is " +
+                   (actual.is_null() ? "not set" : JsonPreview(actual)));
     } else if (e.contains("active")) {
         const std::string who = e["active"].get<std::string>();
         const bool wanted = e.value("equals", true);
@@ -138,7 +139,7 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
         }
         const Json actual = field->write(component);
         Expect(JsonMatches(actual, e["equals"]), run, step,
-               "expected " + fieldPath + " to be " + e["equals"].dump() + ", it is " + actual.dump());
+               "expected " + fieldPath + " to be " + JsonPreview(e["equals"]) + ", it is " + JsonPreview(actual));
     }
 }
 
@@ -516,10 +517,8 @@ bool LoadScenario(const std::string& path, Scenario& scenario, std::string& erro
         return false;
     }
     Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::exception& e) {
-        error = path + ": /: JSON syntax error: " + e.what();
+    if (!ParseJson(text, document, error)) {
+        error = path + ": " + error;
         return false;
     }
     return ParseScenario(document, path, scenario, error);
