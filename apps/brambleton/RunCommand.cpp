@@ -15,7 +15,7 @@ constexpr const char* kScenarioHelp = R"(
 A scenario file is JSON:
   {
     "startScene": "Forest",             scene to start from (Scenes/<name>.scene.json)
-    "delta": 0.016666667,               fixed frame delta in seconds (default 1/60)
+    "delta": 0.016666667,               fixed frame delta in seconds, 0.0001..1 (default 1/60)
     "duration": 12,                     seconds to run (default: last step + 1)
     "viewer": "Main Camera",            object that "look" turns (content id or name)
     "device": { "gyroscope": true, "systemLanguage": "Italian",
@@ -28,6 +28,8 @@ A scenario file is JSON:
   }
 A step at time t acts in the first frame whose time is at least t: inputs before
 the frame runs, expectations after it. Times are real (unscaled) seconds.
+A run lasts at most 86400 s (one day): "duration" and every step's "at" lie
+within it, and a step after "duration" is refused, so every step runs.
 Actions:
   "look": "id"                   turn the viewer toward an object
   "key": "Escape"                press and release a key (one frame apart)
@@ -36,9 +38,9 @@ Actions:
   "touch": { "finger": 0, "phase": "began"|"moved"|"ended"|"canceled",
              "position": [x, y] }
   "pause": true, "resume": true  application pause and resume
-  "timeScale": 0.5               game-time scale from then on
+  "timeScale": 0.5               game-time scale from then on (0..100)
   "loadScene": "Name"            load a scene (single mode)
-  "setting": { "key": value }    store a setting
+  "setting": { "key": value }    store a setting (a 32-bit integer, a float or a string)
   "call": { "object": "id", "call": "Type.Operation", "arg": value }
                                  call an operation, as a scene hook would
   "click": "id"                  click a UI button through the event system
@@ -46,7 +48,7 @@ Actions:
   "microphone": { "device": "Mic", "file": "..." }   switch a microphone's feed
   "closeViewer": true            press the VR viewer's close control
   "expect": { ... }              one of:
-      "sceneLoaded": "Name"            (with "count": n for exactly n)
+      "sceneLoaded": "Name"            (with "count": n for exactly n, 0..2147483647)
       "activeScene": "Name"
       "clipPlayed": "Audio/Intro_English"
       "urlOpened": "https://..."

@@ -98,6 +98,65 @@ TEST_F(ScenarioRunTest, BadScenarioFilesGetAClearMessage) {
     }
 }
 
+// Each of these would have run steps wrongly or not at all, and still passed. They are refused
+// when the file is read (-1 here; `brambleton run` exits 2 then), naming the step.
+TEST_F(ScenarioRunTest, ScenariosThatCouldPassWithoutCheckingAreRefusedBeforeTheRun) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {R"({ "startScene": "Start", "duration": 1,
+              "timeline": [ { "at": 0.5, "key": "A" }, { "at": 2, "expect": { "activeScene": "Nowhere" } } ] })",
+         "test.json: /timeline/1: the step at 2 s comes after the run ends (\"duration\": 1 s), so it would never run"},
+        {R"({ "startScene": "Start", "delta": 1e-300 })", "test.json: /delta: the frame delta is a number of seconds from"},
+        {R"({ "startScene": "Start", "duration": 1e12 })", "test.json: /duration: the duration is a number of seconds"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1e12, "key": "A" } ] })",
+         "test.json: /timeline/0/at: \"at\" is a number of seconds from 0 to 86400"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "timeScale": 1e300 } ] })",
+         "test.json: /timeline/0/timeScale: the time scale is a number from 0 to 100"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "setting": { "big": 10000000000000000000 } } ] })",
+         "test.json: /timeline/0/setting/big: an integer setting lies in the 32-bit range"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "setting": { "big": -2147483649 } } ] })",
+         "test.json: /timeline/0/setting/big: an integer setting lies in the 32-bit range"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "setting": { "huge": 1e39 } } ] })",
+         "test.json: /timeline/0/setting/huge: a float setting lies in the float range"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "setting": { "": 1 } } ] })",
+         "test.json: /timeline/0/setting/: a setting's key cannot be empty"},
+        {R"({ "startScene": "Start", "settings": { "huge": -1e39 } })", "test.json: /settings/huge: a float setting"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "expect": { "sceneLoaded": "Start", "count": 4294967297 } } ] })",
+         "test.json: /timeline/0/expect/count: \"count\" is a whole number from 0 to 2147483647"},
+        {R"({ "startScene": "Start", "timeline": [ { "at": 1, "expect": { "sceneLoaded": "Start", "count": 10000000000000000000 } } ] })",
+         "test.json: /timeline/0/expect/count: \"count\" is a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(Run(c.json), -1);
+        EXPECT_THAT(err, HasSubstr(c.message));
+    }
+}
+
+TEST_F(ScenarioRunTest, TheRunReachesEveryStepUpToItsDuration) {
+    // A step exactly at the end runs (and here fails), whatever the frame delta.
+    for (const char* delta : {"0.016666667", "0.3", "1"}) {
+        SCOPED_TRACE(delta);
+        EXPECT_EQ(Run(std::string(R"({ "startScene": "Start", "duration": 2.5, "delta": )") + delta +
+                      R"(, "timeline": [ { "at": 2.5, "expect": { "activeScene": "Nowhere" } } ] })"),
+                  1);
+        EXPECT_THAT(err, HasSubstr("/timeline/0 (at "));
+    }
+    engine::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(engine::ParseScenario(engine::Json::parse(R"({ "startScene": "Start" })"), "test.json", scenario, error));
+    engine::RunOptions options;
+    options.content = content.Root();
+    options.delta = 1e-300;
+    engine::ScenarioRun run(std::move(scenario), options);
+    std::ostringstream o, e;
+    EXPECT_EQ(run.Run(o, e), 2);
+    EXPECT_THAT(e.str(), HasSubstr("the frame delta 1e-300 s lies outside"));
+}
+
 TEST_F(ScenarioRunTest, AMissingStartSceneStopsTheRunBeforeItBegins) {
     EXPECT_EQ(Run(R"({ "startScene": "Elsewhere" })"), 2);
     EXPECT_THAT(err, HasSubstr("there is no scene 'Elsewhere'"));

@@ -1,7 +1,9 @@
 #include "engine/backends/headless/Scenario.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "engine/assets/FileBytes.h"
@@ -19,6 +21,13 @@
 
 namespace engine {
 namespace {
+
+// The shortest decimal text of a number of seconds or a limit: "2", "0.0001", "86400".
+std::string NumberText(double value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
 
 std::map<std::string, ScenarioActions::Action, std::less<>>& ActionMap() {
     static std::map<std::string, ScenarioActions::Action, std::less<>> actions;
@@ -143,6 +152,15 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
     }
 }
 
+// Whether a whole number fits an int; the parser keeps numbers past the signed 64-bit range as unsigned.
+bool FitsInt32(const Json& value) {
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    }
+    const auto v = value.get<std::int64_t>();
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
 bool CheckExpectationShape(const Json& value, ReadContext& ctx) {
     if (!value.is_object()) return ctx.Fail("an expectation is an object such as { \"sceneLoaded\": \"Forest\" }");
     static const std::vector<std::string> kKinds = {"sceneLoaded", "activeScene", "clipPlayed", "urlOpened",
@@ -173,9 +191,13 @@ bool CheckExpectationShape(const Json& value, ReadContext& ctx) {
         for (const std::string& k : kKinds) known += (known.empty() ? "" : ", ") + k;
         return ctx.Fail("an expectation names exactly one of " + known);
     }
-    if (value.contains("count") && (!value["count"].is_number_integer() || value["count"].get<long long>() < 0)) {
-        ReadContext::Scope scope(ctx, "count");
-        return ctx.Fail("\"count\" is a whole number, 0 or more");
+    if (value.contains("count")) {
+        const Json& count = value["count"];
+        // Counts are compared as int; a larger one would wrap and match a small count.
+        if (!count.is_number_integer() || !FitsInt32(count) || count.get<std::int64_t>() < 0) {
+            ReadContext::Scope scope(ctx, "count");
+            return ctx.Fail("\"count\" is a whole number from 0 to 2147483647");
+        }
     }
     if (value.contains("level")) {
         ReadContext::Scope scope(ctx, "level");
@@ -258,17 +280,28 @@ void PerformLook(ScenarioRun& run, const ScenarioStep& step) {
     viewer->GetTransform().LookAt(target->GetTransform().Position());
 }
 
-bool CheckNumber(const Json& value, ReadContext& ctx) {
-    return value.is_number() && value.get<double>() >= 0 && std::isfinite(value.get<double>())
+bool CheckTimeScale(const Json& value, ReadContext& ctx) {
+    return value.is_number() && value.get<double>() >= 0 && value.get<double>() <= kMaxTimeScale
                ? true
-               : ctx.Fail("expected a number, 0 or more");
+               : ctx.Fail("the time scale is a number from 0 to " + NumberText(kMaxTimeScale));
+}
+
+// One rule for the "settings" block and the "setting" action: what the store can hold exactly.
+bool CheckStoredSetting(const std::string& key, const Json& value, ReadContext& ctx) {
+    if (key.empty()) return ctx.Fail("a setting's key cannot be empty");
+    if (!value.is_number() && !value.is_string()) return ctx.Fail("a stored setting is a number or a string");
+    if (value.is_number_integer() && !FitsInt32(value)) return ctx.Fail("an integer setting lies in the 32-bit range");
+    if (value.is_number_float() &&
+        std::abs(value.get<double>()) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return ctx.Fail("a float setting lies in the float range");
+    }
+    return true;
 }
 
 bool CheckSettingValue(const Json& value, ReadContext& ctx) {
     if (!value.is_object() || value.size() != 1) return ctx.Fail("a setting is { \"key\": value }");
-    const Json& v = value.begin().value();
-    if (!v.is_number() && !v.is_string()) return ctx.Fail("a stored setting is a number or a string");
-    return true;
+    ReadContext::Scope scope(ctx, value.begin().key());
+    return CheckStoredSetting(value.begin().key(), value.begin().value(), ctx);
 }
 
 void ApplySetting(SettingsStore& store, const std::string& key, const Json& value) {
@@ -361,7 +394,7 @@ struct BuiltIns {
         ScenarioActions::Register({"resume", CheckTrue, [](ScenarioRun& run, const ScenarioStep&) {
                                        run.GetEngine().SetPaused(false);
                                    }});
-        ScenarioActions::Register({"timeScale", CheckNumber, [](ScenarioRun&, const ScenarioStep& step) {
+        ScenarioActions::Register({"timeScale", CheckTimeScale, [](ScenarioRun&, const ScenarioStep& step) {
                                        Time::SetTimeScale(step.value.get<float>());
                                    }});
         ScenarioActions::Register({"loadScene", CheckString, [](ScenarioRun&, const ScenarioStep& step) {
@@ -416,13 +449,15 @@ bool ParseScenario(const Json& document, const std::string& file, Scenario& scen
             if (!value.is_string() || value.get<std::string>().empty()) return fail("expected a scene name");
             scenario.startScene = value.get<std::string>();
         } else if (key == "delta") {
-            if (!value.is_number() || value.get<double>() <= 0 || value.get<double>() > 1) {
-                return fail("the frame delta is a number of seconds in (0, 1]");
+            if (!value.is_number() || value.get<double>() < kMinFrameDelta || value.get<double>() > kMaxFrameDelta) {
+                return fail("the frame delta is a number of seconds from " + NumberText(kMinFrameDelta) + " to " +
+                            NumberText(kMaxFrameDelta));
             }
             scenario.delta = value.get<double>();
         } else if (key == "duration") {
-            if (!value.is_number() || value.get<double>() <= 0 || value.get<double>() > 86400) {
-                return fail("the duration is a number of seconds in (0, 86400]");
+            if (!value.is_number() || value.get<double>() <= 0 || value.get<double>() > kMaxRunSeconds) {
+                return fail("the duration is a number of seconds above 0 and at most " + NumberText(kMaxRunSeconds) +
+                            " (the longest run)");
             }
             scenario.duration = value.get<double>();
         } else if (key == "viewer") {
@@ -458,11 +493,9 @@ bool ParseScenario(const Json& document, const std::string& file, Scenario& scen
             if (!value.is_object()) return fail("stored settings are an object { \"key\": value }");
             for (const auto& [skey, svalue] : value.items()) {
                 ReadContext::Scope sscope(ctx, skey);
-                if (skey.empty()) return fail("a setting's key cannot be empty");
-                if (!svalue.is_number() && !svalue.is_string()) return fail("a stored setting is a number or a string");
-                if (svalue.is_number_integer() &&
-                    (svalue.get<long long>() < INT32_MIN || svalue.get<long long>() > INT32_MAX)) {
-                    return fail("an integer setting lies in the 32-bit range");
+                if (!CheckStoredSetting(skey, svalue, ctx)) {
+                    error = ctx.Error();
+                    return false;
                 }
             }
             scenario.settings = value;
@@ -472,9 +505,10 @@ bool ParseScenario(const Json& document, const std::string& file, Scenario& scen
                 ReadContext::Scope iscope(ctx, i);
                 const Json& item = value[i];
                 if (!item.is_object() || !item.contains("at")) return fail("a step is { \"at\": seconds, action: value }");
-                if (!item["at"].is_number() || item["at"].get<double>() < 0 || !std::isfinite(item["at"].get<double>())) {
+                if (!item["at"].is_number() || item["at"].get<double>() < 0 || item["at"].get<double>() > kMaxRunSeconds) {
                     ReadContext::Scope ascope(ctx, "at");
-                    return fail("\"at\" is a number of seconds, 0 or more");
+                    return fail("\"at\" is a number of seconds from 0 to " + NumberText(kMaxRunSeconds) +
+                                " (the longest run)");
                 }
                 if (item.size() != 2) return fail("a step names exactly one action besides \"at\"");
                 ScenarioStep step;
@@ -505,6 +539,14 @@ bool ParseScenario(const Json& document, const std::string& file, Scenario& scen
     if (scenario.startScene.empty()) return fail("a scenario needs \"startScene\"");
     std::stable_sort(scenario.timeline.begin(), scenario.timeline.end(),
                      [](const ScenarioStep& a, const ScenarioStep& b) { return a.at < b.at; });
+    // A step the run never reaches would let the run pass without checking it.
+    for (const ScenarioStep& step : scenario.timeline) {
+        if (scenario.duration > 0 && step.at > scenario.duration) {
+            error = step.where + ": the step at " + NumberText(step.at) + " s comes after the run ends (\"duration\": " +
+                    NumberText(scenario.duration) + " s), so it would never run";
+            return false;
+        }
+    }
     return true;
 }
 

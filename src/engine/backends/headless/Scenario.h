@@ -4,8 +4,8 @@
 //
 // {
 //   "startScene": "Forest",                // required
-//   "delta": 0.016666667,                  // fixed frame delta in seconds (default 1/60)
-//   "duration": 12,                        // seconds to run (default: last step + 1)
+//   "delta": 0.016666667,                  // fixed frame delta in seconds, 0.0001..1 (default 1/60)
+//   "duration": 12,                        // seconds to run, at most 86400 (default: last step + 1)
 //   "viewer": "Main Camera",               // the object "look" turns (id or name)
 //   "device": { "gyroscope": true, "systemLanguage": "Italian", "platform": "Android",
 //               "editor": false, "screen": [1920, 1080] },
@@ -38,6 +38,15 @@
 #include "engine/reflection/ReadContext.h"
 
 namespace engine {
+
+// The one limit on a run's length: its duration and every step's time lie within it, so a run
+// always ends and its frame count always fits. `brambleton run --help` states it.
+inline constexpr double kMaxRunSeconds = 86400;
+// The fixed frame delta lies in this range, in the file and on the command line alike.
+inline constexpr double kMinFrameDelta = 1e-4;
+inline constexpr double kMaxFrameDelta = 1;
+// The largest game-time scale a step may set; beyond it game time stops being meaningful.
+inline constexpr double kMaxTimeScale = 100;
 
 struct ScenarioStep {
     double at = 0;

@@ -158,6 +158,13 @@ void ScenarioRun::ShowProgress(double now, double end, bool last) {
 }
 
 int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
+    // The file's delta was checked when it was read; one given on the command line or by a caller
+    // is held to the same range, so the frame count below always fits.
+    if (!(scenario_.delta >= kMinFrameDelta && scenario_.delta <= kMaxFrameDelta)) {
+        err << "brambleton run: the frame delta " << scenario_.delta << " s lies outside " << kMinFrameDelta << " to "
+            << kMaxFrameDelta << " s\n";
+        return 2;
+    }
     if (!SetUp(err)) return 2;
     double end = scenario_.duration;
     if (end <= 0) end = (scenario_.timeline.empty() ? 0.0 : scenario_.timeline.back().at) + 1.0;
@@ -178,6 +185,11 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
         engine_->Step(scenario_.delta);
         RunDue(frameTime, true);
         ShowProgress(frameTime, end, false);
+    }
+    // Every step lies within the run, so this only guards the frame arithmetic: a run that left a
+    // step unrun has not checked everything and cannot pass.
+    if (failure_.empty() && next_ < scenario_.timeline.size()) {
+        Fail(scenario_.timeline[next_], "the run ended before this step's time");
     }
     ShowProgress(Time::RealTimeExact(), end, true);
     engine::Trace::Record("run-ended", Json{{"frames", Time::FrameCount()}, {"passed", failure_.empty()}});
