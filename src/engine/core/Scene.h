@@ -17,7 +17,8 @@ public:
     const std::string& Name() const { return name_; }
     // The resource path it was loaded from ("Scenes/Forest"); empty for scenes made in code.
     const std::string& Path() const { return path_; }
-    // A number unique among the scenes of this run.
+    // A number unique among the scenes of this run and never reused. A scene is freed when it
+    // unloads; keep this (World::FindSceneByHandle) rather than the Scene across frames.
     int Handle() const { return handle_; }
     bool IsLoaded() const { return loaded_; }
     // Whether this is the scene that holds persistent objects.

@@ -94,6 +94,13 @@ Scene* World::FindScene(std::string_view name) const {
     return nullptr;
 }
 
+Scene* World::FindSceneByHandle(int handle) const {
+    for (const auto& scene : scenes_) {
+        if (scene->handle_ == handle) return scene.get();
+    }
+    return nullptr;
+}
+
 void World::UnloadScene(Scene& scene) {
     if (scene.persistent_ || !scene.loaded_) return;
     const std::vector<SceneObject*> roots = scene.GetRootObjects();
@@ -106,17 +113,35 @@ void World::UnloadScene(Scene& scene) {
         if (SceneObject* root = AsSceneObject(h)) FreeSubtree(*root);
     }
     Compact();
-    scene.loaded_ = false;  // the Scene itself is kept: callers may still hold it
-    if (active_ == &scene) {
-        active_ = nullptr;
-        for (const auto& other : scenes_) {
-            if (other->loaded_ && !other->persistent_) {
-                active_ = other.get();
-                break;
-            }
-        }
-        if (active_ == nullptr) active_ = &CreateScene("Untitled");
+    Forget(scene);
+}
+
+void World::DiscardScene(Scene& scene) {
+    if (scene.persistent_ || scene.loaded_) return;
+    Forget(scene);
+}
+
+void World::Forget(Scene& scene) {
+    // Objects made in this scene by its own teardown (an OnDestroy that creates one) have nobody
+    // left to tear them down; they go with the scene so none points at it afterwards.
+    std::vector<SceneObject*> leftovers;
+    for (const auto& object : objects_) {
+        if (object && object->transform_->parent_ == nullptr && object->scene_ == &scene) leftovers.push_back(object.get());
     }
+    for (SceneObject* object : leftovers) FreeSubtree(*object);
+    Compact();
+    const bool wasActive = active_ == &scene;
+    scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s.get() == &scene; }),
+                  scenes_.end());
+    if (!wasActive) return;
+    active_ = nullptr;
+    for (const auto& other : scenes_) {
+        if (other->loaded_ && !other->persistent_) {
+            active_ = other.get();
+            break;
+        }
+    }
+    if (active_ == nullptr) active_ = &CreateScene("Untitled");
 }
 
 void World::MoveToScene(SceneObject& object, Scene& scene) {

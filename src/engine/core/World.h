@@ -41,9 +41,15 @@ public:
     // Loaded scenes (the persistent one excluded), in load order.
     std::vector<Scene*> LoadedScenes() const;
     Scene* FindScene(std::string_view name) const;
-    // Destroys every object of a scene now and forgets the scene. When it was active, the first
-    // other loaded scene becomes active (a new empty one when none is left).
+    // The scene with this handle while it exists (loaded or being built); null once it is gone.
+    // Code that keeps a scene across frames keeps its handle, never the Scene itself.
+    Scene* FindSceneByHandle(int handle) const;
+    // Destroys every object of a scene now and frees the scene, so `scene` must not be used
+    // after the call. When it was active, the first other loaded scene becomes active (a new
+    // empty one when none is left).
     void UnloadScene(Scene& scene);
+    // Frees a scene that never finished loading (its build failed and removed its objects).
+    void DiscardScene(Scene& scene);
     // Moves a root object into another loaded scene.
     void MoveToScene(SceneObject& object, Scene& scene);
 
@@ -108,6 +114,7 @@ private:
     void DeactivateComponent(Component& component);
     void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const;
     void RunTeardownCallbacks(SceneObject& root);
+    void Forget(Scene& scene);
     void FreeSubtree(SceneObject& root);
     void TearDown(Component& component);
     void Compact();

@@ -97,7 +97,6 @@ AsyncOperation SceneManager::UnloadSceneAsync(Scene& scene) {
     Request request;
     request.kind = Request::Kind::Unload;
     request.name = scene.Name();
-    request.scene = &scene;
     request.sceneHandle = scene.Handle();
     request.frame = Time::FrameCount();
     AsyncOperation operation = request.operation;
@@ -154,10 +153,9 @@ void SceneManager::OnSceneLoads() {
 void SceneManager::Perform(Request& request) {
     if (request.kind == Request::Kind::Unload) {
         World& world = World::Current();
-        bool loaded = false;
-        for (Scene* scene : world.LoadedScenes()) loaded = loaded || scene == request.scene;
-        if (loaded && request.scene->Handle() == request.sceneHandle) {
-            world.UnloadScene(*request.scene);
+        Scene* scene = world.FindSceneByHandle(request.sceneHandle);
+        if (scene != nullptr && scene->IsLoaded() && !scene->IsPersistentScene()) {
+            world.UnloadScene(*scene);
             sceneUnloaded(request.name);
         }
         request.operation.Complete();
@@ -208,7 +206,8 @@ bool SceneManager::ContinueBuilding() {
         if (!b.build->Succeeded()) {
             Log::Error("Scene '" + request.name + "' couldn't be loaded: " + b.build->Error());
             std::unique_ptr<Building> failed = std::move(building_);
-            failed->build.reset();
+            failed->build.reset();  // removes what was built
+            world.DiscardScene(*failed->scene);
             failed->request.operation.Complete();
             return true;
         }
@@ -217,12 +216,17 @@ bool SceneManager::ContinueBuilding() {
         b.build.reset();
         world.MarkLoaded(scene);
         if (request.mode == LoadSceneMode::Single) {
+            // By handle: the teardown of one scene runs game code, which may unload another.
+            std::vector<int> others;
             for (Scene* other : world.LoadedScenes()) {
-                if (other != &scene) {
-                    const std::string name = other->Name();
-                    world.UnloadScene(*other);
-                    sceneUnloaded(name);
-                }
+                if (other != &scene) others.push_back(other->Handle());
+            }
+            for (int handle : others) {
+                Scene* other = world.FindSceneByHandle(handle);
+                if (other == nullptr || !other->IsLoaded()) continue;
+                const std::string name = other->Name();
+                world.UnloadScene(*other);
+                sceneUnloaded(name);
             }
             world.SetActiveScene(scene);
         }

@@ -39,7 +39,7 @@ public:
     void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     // Loads a scene by name, reading and decoding it off the main thread.
     AsyncOperation LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
-    // Unloads a loaded scene in the next frame; its objects are destroyed then.
+    // Unloads a loaded scene in the next frame; its objects are destroyed and the scene freed then.
     AsyncOperation UnloadSceneAsync(Scene& scene);
     AsyncOperation UnloadSceneAsync(std::string_view name);
 
@@ -84,8 +84,7 @@ private:
         std::int64_t frame = 0;
         AsyncOperation operation;
         std::future<Parsed> parsed;
-        Scene* scene = nullptr;  // for unloads
-        int sceneHandle = 0;
+        int sceneHandle = 0;  // for unloads; the scene may be gone by the time it is served
     };
 
     struct Building;

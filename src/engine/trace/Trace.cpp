@@ -18,22 +18,42 @@ TraceModule::~TraceModule() {
 }
 
 void TraceModule::Record(std::string_view event, Json fields) {
-    TraceEvent e;
-    e.frame = Time::FrameCount();
-    e.time = Time::GameTimeExact();
-    e.event = std::string(event);
-    e.fields = fields.is_object() ? std::move(fields) : Json::object();
-    if (file_.is_open()) {
-        Json line = Json::object();
-        line["frame"] = e.frame;
-        line["time"] = e.time;
-        line["event"] = e.event;
-        for (const auto& [key, value] : e.fields.items()) line[key] = value;
-        file_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-        unflushed_ = true;
+    if (!fields.is_object()) fields = Json::object();
+    const std::int64_t frame = Time::FrameCount();
+    const double time = Time::GameTimeExact();
+    for (Counter& watch : watches_) {
+        if (watch.event == event && watch.matches(fields)) ++watch.count;
     }
-    events_.push_back(std::move(e));
+    if (!listeners_.empty()) {
+        const TraceEvent e{frame, time, event, fields};
+        for (const auto& listener : listeners_) listener(e);
+    }
+    if (!file_.is_open()) return;
+    line_ = "{\"frame\":";
+    line_ += Json(frame).dump();
+    line_ += ",\"time\":";
+    line_ += Json(time).dump();
+    line_ += ",\"event\":";
+    line_ += Json(std::string(event)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (!fields.empty()) {
+        // The fields' own object, without its opening brace, continues the line.
+        const std::string rest = fields.dump(-1, ' ', false, Json::error_handler_t::replace);
+        line_ += ',';
+        line_.append(rest, 1, std::string::npos);
+    } else {
+        line_ += '}';
+    }
+    line_ += '\n';
+    file_ << line_;
+    unflushed_ = true;
 }
+
+std::size_t TraceModule::Watch(std::string event, std::function<bool(const Json& fields)> matches) {
+    watches_.push_back(Counter{std::move(event), std::move(matches), 0});
+    return watches_.size() - 1;
+}
+
+void TraceModule::Listen(std::function<void(const TraceEvent&)> listener) { listeners_.push_back(std::move(listener)); }
 
 void TraceModule::Write(const LogEntry& entry) {
     Json fields{{"level", std::string(ToString(entry.level))}, {"message", entry.message}};

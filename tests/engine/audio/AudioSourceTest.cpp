@@ -28,7 +28,9 @@ class AudioSourceTest : public testsupport::EngineTest {
 protected:
     AudioSourceTest()
         : trace(engine.AddModule<engine::TraceModule>()),
-          mixer(engine.AddModule<AudioMixer>(AudioMixer::Options{{}, true})) {}
+          mixer(engine.AddModule<AudioMixer>(AudioMixer::Options{{}, true})) {
+        trace.Listen([this](const engine::TraceEvent& e) { traced.emplace_back(std::string(e.event), e.fields); });
+    }
 
     AudioClip& MakeClip(const std::string& name, const std::vector<float>& samples, int channels = 1,
                         int rate = AudioMixer::kSampleRate) {
@@ -59,13 +61,14 @@ protected:
 
     int Played(const std::string& clip) const {
         int n = 0;
-        for (const engine::TraceEvent& e : trace.Events()) {
-            if (e.event == "clip-played" && e.fields.value("clip", "") == clip) ++n;
+        for (const auto& [event, fields] : traced) {
+            if (event == "clip-played" && fields.value("clip", "") == clip) ++n;
         }
         return n;
     }
 
     engine::TraceModule& trace;
+    std::vector<std::pair<std::string, engine::Json>> traced;  // every event, in order
     AudioMixer& mixer;
     std::vector<std::unique_ptr<AudioClip>> clips;
 };
@@ -88,7 +91,7 @@ TEST_F(AudioSourceTest, OneShotsOverlapEachAtItsVolumeScale) {
     EXPECT_EQ(Mixed(kFrame, kFrame, 1), Repeat(0.375f, kFrame));  // a mono clip sounds on both sides
     EXPECT_FALSE(source.IsPlaying());
     EXPECT_EQ(Played("Half"), 2);
-    ASSERT_EQ(trace.Events().back().fields.value("object", ""), "Bear");
+    ASSERT_EQ(traced.back().second.value("object", ""), "Bear");
 }
 
 TEST_F(AudioSourceTest, AMutedSourceStaysOutOfTheMixButKeepsItsOutput) {

@@ -268,6 +268,46 @@ TEST_F(SceneLoadingTest, UnloadDestroysTheScenesObjects) {
     EXPECT_EQ(manager->GetSceneByName("Extra"), nullptr);
 }
 
+// Makes an object while it is being destroyed, as careless game code might.
+class SpawnOnDestroy : public engine::Component {
+    REFLECTED_TYPE(SpawnOnDestroy);
+
+public:
+    void OnDestroy() override { SceneObject::Create("Orphan"); }
+};
+
+REGISTER_COMPONENT(SpawnOnDestroy, "Tests.SpawnOnDestroy") {}
+
+TEST_F(SceneLoadingTest, UnloadedScenesAreFreedAndTheirHandlesReadAsGone) {
+    Scene("One", R"({ "objects": [ { "name": "Spawner", "components": [ { "type": "Tests.SpawnOnDestroy" } ] } ] })");
+    Scene("Two", R"({ "objects": [ { "name": "Keeper" } ] })");
+    Scene("Broken", R"({ "objects": [ { "name": "A", "colour": "red" } ] })");
+    manager->LoadScene("One");
+    Step();
+    std::vector<std::string> unloaded;
+    manager->sceneUnloaded += [&unloaded](const std::string& name) { unloaded.push_back(name); };
+    engine::World& world = engine::World::Current();
+    const int one = manager->GetActiveScene().Handle();
+    ASSERT_EQ(world.FindSceneByHandle(one), &manager->GetActiveScene());
+
+    // The single-mode load unloads "One" before the queued unload of it is served.
+    manager->LoadScene("Two");
+    engine::AsyncOperation late = manager->UnloadSceneAsync(manager->GetActiveScene());
+    Step();
+    EXPECT_TRUE(late.IsDone());
+    EXPECT_EQ(world.FindSceneByHandle(one), nullptr);
+    EXPECT_THAT(unloaded, testing::ElementsAre("One")) << "unloaded once, by the load";
+    EXPECT_EQ(SceneObject::Find("Orphan"), nullptr) << "what the teardown made goes with the scene";
+    EXPECT_NE(SceneObject::Find("Keeper"), nullptr);
+
+    manager->LoadScene("Broken");
+    Step();
+    EXPECT_EQ(manager->SceneCount(), 1);
+    EXPECT_EQ(manager->GetActiveScene().Name(), "Two");
+    const int two = manager->GetActiveScene().Handle();
+    EXPECT_EQ(world.FindSceneByHandle(two + 1), nullptr) << "the scene of the failed load is gone too";
+}
+
 TEST_F(SceneLoadingTest, TemplatesAreCopiedWithOverridesAndTheirOwnIds) {
     content.Write("Prefabs/Button.prefab.json", R"({ "id": "root", "name": "Button",
       "components": [ { "type": "Tests.Recorder", "label": "button", "target": "#label" } ],

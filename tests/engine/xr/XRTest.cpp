@@ -73,18 +73,15 @@ engine::XRSimulation Simulation(int startupFrames, bool fail = false, int failAt
 class XRTest : public testsupport::EngineTest {
 protected:
     engine::XRModule& Install(engine::XRSimulation simulation) {
-        engine.AddModule<engine::TraceModule>();
+        engine.AddModule<engine::TraceModule>().Listen([this](const engine::TraceEvent& e) {
+            if (e.event.rfind("xr-", 0) == 0) xrTrace.push_back(std::string(e.event) + "@" + std::to_string(e.frame));
+        });
         return engine.AddModule<engine::XRModule>(std::move(simulation));
     }
     XrProbe& Probe() { return engine::SceneObject::Create("XR").AddComponent<XrProbe>(); }
     // The XR events of the trace, in order.
-    std::vector<std::string> XrTrace() const {
-        std::vector<std::string> names;
-        for (const engine::TraceEvent& e : engine::Trace::Current()->Events()) {
-            if (e.event.rfind("xr-", 0) == 0) names.push_back(e.event + "@" + std::to_string(e.frame));
-        }
-        return names;
-    }
+    std::vector<std::string> XrTrace() const { return xrTrace; }
+    std::vector<std::string> xrTrace;
 };
 
 TEST_F(XRTest, StartUpTakesTheConfiguredFramesAndStartsTheSubsystems) {

@@ -57,17 +57,33 @@ bool JsonMatches(const Json& actual, const Json& expected) {
     return actual == expected;
 }
 
-int CountEvents(ScenarioRun& run, std::string_view event, const std::function<bool(const Json&)>& matches) {
-    int count = 0;
-    for (const TraceEvent& e : run.Trace().Events()) {
-        if (e.event == event && matches(e.fields)) ++count;
+// What an expectation counts in the trace; nothing for the kinds that look at the state instead.
+struct TraceQuery {
+    std::string event;
+    std::function<bool(const Json& fields)> matches;
+};
+
+std::optional<TraceQuery> TraceQueryOf(const Json& e) {
+    auto byField = [](std::string event, const char* field, std::string wanted) {
+        return TraceQuery{std::move(event), [field, wanted = std::move(wanted)](const Json& f) {
+                              return f.value(field, "") == wanted;
+                          }};
+    };
+    if (e.contains("sceneLoaded")) return byField("scene-loaded", "scene", e["sceneLoaded"].get<std::string>());
+    if (e.contains("clipPlayed")) return byField("clip-played", "clip", e["clipPlayed"].get<std::string>());
+    if (e.contains("urlOpened")) return byField("url-opened", "url", e["urlOpened"].get<std::string>());
+    if (e.contains("log")) {
+        return TraceQuery{"log", [text = e["log"].get<std::string>(), level = e.value("level", "")](const Json& f) {
+                              return f.value("message", "").find(text) != std::string::npos &&
+                                     (level.empty() || f.value("level", "") == level);
+                          }};
     }
-    return count;
+    return std::nullopt;
 }
 
 // "count": n means exactly n; without it, at least one.
-bool CountFits(int count, const Json& expectation) {
-    if (expectation.contains("count")) return count == expectation["count"].get<int>();
+bool CountFits(std::int64_t count, const Json& expectation) {
+    if (expectation.contains("count")) return count == expectation["count"].get<std::int64_t>();
     return count >= 1;
 }
 
@@ -79,7 +95,7 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
     const Json& e = step.value;
     if (e.contains("sceneLoaded")) {
         const std::string name = e["sceneLoaded"].get<std::string>();
-        const int n = CountEvents(run, "scene-loaded", [&](const Json& f) { return f.value("scene", "") == name; });
+        const std::int64_t n = run.TraceCount(step);
         Expect(CountFits(n, e), run, step,
                "expected " + CountText(e) + " load of scene '" + name + "', saw " + std::to_string(n));
     } else if (e.contains("activeScene")) {
@@ -88,19 +104,17 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
         Expect(actual == name, run, step, "expected the active scene '" + name + "', it is '" + actual + "'");
     } else if (e.contains("clipPlayed")) {
         const std::string clip = e["clipPlayed"].get<std::string>();
-        const int n = CountEvents(run, "clip-played", [&](const Json& f) { return f.value("clip", "") == clip; });
+        const std::int64_t n = run.TraceCount(step);
         Expect(CountFits(n, e), run, step,
                "expected " + CountText(e) + " play of clip '" + clip + "', saw " + std::to_string(n));
     } else if (e.contains("urlOpened")) {
         const std::string url = e["urlOpened"].get<std::string>();
-        const int n = CountEvents(run, "url-opened", [&](const Json& f) { return f.value("url", "") == url; });
+        const std::int64_t n = run.TraceCount(step);
         Expect(CountFits(n, e), run, step, "expected " + CountText(e) + " opening of '" + url + "', saw " + std::to_string(n));
     } else if (e.contains("log")) {
         const std::string text = e["log"].get<std::string>();
         const std::string level = e.value("level", "");
-        const int n = CountEvents(run, "log", [&](const Json& f) {
-            return f.value("message", "").find(text) != std::string::npos && (level.empty() || f.value("level", "") == level);
-        });
+        const std::int64_t n = run.TraceCount(step);
         Expect(CountFits(n, e), run, step,
                "expected " + CountText(e) + " log line containing \"" + text + "\"" +
                    (level.empty() ? "" : " at level " + level) + ", saw " + std::to_string(n));
@@ -427,6 +441,15 @@ std::vector<std::string> ScenarioActions::Names() {
     std::vector<std::string> names;
     for (const auto& [name, unused] : ActionMap()) names.push_back(name);
     return names;
+}
+
+void WatchExpectations(ScenarioRun& run) {
+    for (const ScenarioStep& step : run.GetScenario().timeline) {
+        if (step.action != "expect") continue;
+        if (std::optional<TraceQuery> query = TraceQueryOf(step.value)) {
+            run.WatchTrace(step, std::move(query->event), std::move(query->matches));
+        }
+    }
 }
 
 void ApplyScenarioSettings(SettingsStore& store, const Json& settings) {

@@ -83,6 +83,10 @@ public:
     static std::vector<std::string> Names();
 };
 
+// Has the trace count, from the start of the run, the events each expectation of the timeline
+// will ask about, so the trace itself never has to be kept.
+void WatchExpectations(ScenarioRun& run);
+
 class SettingsStore;
 // Stores a scenario's "settings" object (numbers and strings) in a settings store.
 void ApplyScenarioSettings(SettingsStore& store, const Json& settings);

@@ -60,6 +60,15 @@ void ScenarioRun::Fail(const ScenarioStep& step, const std::string& message) {
     failure_ = step.where + when + ": " + message;
 }
 
+void ScenarioRun::WatchTrace(const ScenarioStep& step, std::string event, std::function<bool(const Json& fields)> matches) {
+    watches_[&step] = Trace().Watch(std::move(event), std::move(matches));
+}
+
+std::int64_t ScenarioRun::TraceCount(const ScenarioStep& step) const {
+    auto it = watches_.find(&step);
+    return it == watches_.end() ? 0 : engine_->GetModule<TraceModule>()->Count(it->second);
+}
+
 void ScenarioRun::Later(int frames, std::function<void()> action) {
     later_.emplace_back(Time::FrameCount() + frames, std::move(action));
 }
@@ -87,6 +96,7 @@ bool ScenarioRun::SetUp(std::ostream& err) {
         err << "brambleton run: cannot write the trace to '" << options_.tracePath << "'\n";
         return false;
     }
+    WatchExpectations(*this);
     engine_->AddModule<InputModule>();
     auto& device = engine_->AddModule<DeviceModule>();
     const Json& d = scenario_.device;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@ class SettingsStore;
 
 struct RunOptions {
     std::filesystem::path content = "content";
-    std::string tracePath;              // empty: the trace stays in memory
+    std::string tracePath;              // empty: no trace file (expectations count what they need)
     std::filesystem::path dataDirectory;  // empty: a fresh temporary folder, removed afterwards
     std::optional<double> delta;        // overrides the scenario's
     std::optional<std::string> startScene;  // overrides the scenario's
@@ -56,6 +57,10 @@ public:
     SettingsStore& Settings();
     const Scenario& GetScenario() const { return scenario_; }
     int ExpectationsChecked() const { return checked_; }
+    // Counts the trace events of a step's kind that `matches` accepts, from now on.
+    void WatchTrace(const ScenarioStep& step, std::string event, std::function<bool(const Json& fields)> matches);
+    // How many events the step's watch has counted; 0 for a step without one.
+    std::int64_t TraceCount(const ScenarioStep& step) const;
     void CountExpectation() { ++checked_; }
 
 private:
@@ -69,6 +74,7 @@ private:
     std::filesystem::path temporaryData_;
     std::size_t next_ = 0;
     std::vector<std::pair<std::int64_t, std::function<void()>>> later_;
+    std::map<const ScenarioStep*, std::size_t> watches_;  // steps of scenario_.timeline, which never changes
     std::string failure_;
     int checked_ = 0;
     double lastProgress_ = -1;
