@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/reflection/Json.h"
+#include "support/DeepJson.h"
 
 using testing::HasSubstr;
 
@@ -12,15 +13,7 @@ namespace {
 
 std::string NestedLists(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-// {"a":{"a":...1,"b":1},"b":1}: each object grows after its deep value, which an ordered
-// object answers by copying that value.
-std::string NestedObjectsWithALaterKey(std::size_t depth) {
-    std::string text;
-    for (std::size_t i = 0; i < depth; ++i) text += R"({"a":)";
-    text += "1";
-    for (std::size_t i = 0; i < depth; ++i) text += R"(,"b":1})";
-    return text;
-}
+using testsupport::DeepObjectsWithALaterKey;
 
 TEST(JsonTest, NestingIsRefusedBeyondTheLimitWithThePathOfTheDeepValue) {
     struct Case {
@@ -31,11 +24,11 @@ TEST(JsonTest, NestingIsRefusedBeyondTheLimitWithThePathOfTheDeepValue) {
     const std::string deepKeys = R"({"objects":[{"children":)" + NestedLists(300) + "}]}";
     const std::vector<Case> cases = {
         {"lists at the limit", NestedLists(engine::kMaxJsonDepth), ""},
-        {"objects at the limit", NestedObjectsWithALaterKey(engine::kMaxJsonDepth), ""},
+        {"objects at the limit", DeepObjectsWithALaterKey(engine::kMaxJsonDepth), ""},
         {"one list too deep", NestedLists(engine::kMaxJsonDepth + 1),
          "/0/0/0/0/0/0/0/0/.../0/0/0/0: lists and objects nest deeper than 256 levels"},
         {"very deep lists", NestedLists(200000), "nest deeper than 256 levels"},
-        {"very deep objects followed by a key", NestedObjectsWithALaterKey(100000),
+        {"very deep objects followed by a key", DeepObjectsWithALaterKey(100000),
          "/a/a/a/a/a/a/a/a/.../a/a/a/a: lists and objects nest deeper"},
         {"path through keys and indices", deepKeys, "/objects/0/children/0/0/0/0/0/.../0/0/0/0: lists and objects"},
         {"second element of a list", "[1," + NestedLists(300) + "]", "/1/0/0/0/0/0/0/0/.../0/0/0/0: "},

@@ -26,6 +26,7 @@
 #include "engine/settings/Settings.h"
 #include "engine/settings/SettingsFile.h"
 #include "engine/settings/SettingsStore.h"
+#include "support/DeepJson.h"
 
 namespace engine {
 namespace {
@@ -95,15 +96,6 @@ void Put(SettingsStore& store, const std::string& key, const SettingValue& value
             if constexpr (std::is_same_v<T, std::string>) store.SetString(key, v);
         },
         value);
-}
-
-// {"a":{"a":...,"b":1},"b":1}: a deep value followed by another key of the same object.
-std::string DeepObjectsWithALaterKey(std::size_t depth) {
-    std::string text;
-    for (std::size_t i = 0; i < depth; ++i) text += R"({"a":)";
-    text += "1";
-    for (std::size_t i = 0; i < depth; ++i) text += R"(,"b":1})";
-    return text;
 }
 
 struct Entry {
@@ -438,7 +430,7 @@ TEST(SettingsStoreTest, DamagedFileIsMovedAsideAndDefaultsApply) {
         {"bytes not UTF-8", File("\"a\": {\"type\": \"string\", \"value\": \"Itali\xE0\"}")},
         {"lone surrogate escape", File(R"("a": {"type": "string", "value": "\ud800"})")},
         {"deep nesting", std::string(100000, '[') + std::string(100000, ']')},
-        {"deep value followed by another key", DeepObjectsWithALaterKey(20000)},
+        {"deep value followed by another key", testsupport::DeepObjectsWithALaterKey(20000)},
         {"far too large",
          File(R"("a": {"type": "string", "value": ")" + std::string(17u << 20, 'x') + "\"}")},
     };
