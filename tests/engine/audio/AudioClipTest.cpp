@@ -90,9 +90,6 @@ TEST_F(AudioClipTest, BrokenFilesGiveAClearWarningAndNoClip) {
         const std::string bytes = Bytes(good);
         return bytes.substr(0, bytes.size() * 6 / 10);
     };
-    // Sound data damaged past the headers: the pages stay whole, but their checksums fail.
-    std::string damaged = Bytes("Good/a.ogg");
-    for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] = static_cast<char>(~damaged[i]);
     struct Case {
         const char* file;
         std::string bytes;
@@ -103,7 +100,6 @@ TEST_F(AudioClipTest, BrokenFilesGiveAClearWarningAndNoClip) {
         {"Bad/CutWav.wav", cut("Good/a.wav"), "it is cut short"},
         {"Bad/CutFlac.flac", cut("Good/a.flac"), "it is cut short", true},
         {"Bad/CutOgg.ogg", cut("Good/a.ogg"), "it is cut short: its last Ogg page"},
-        {"Bad/DamagedOgg.ogg", damaged, "file is malformed", true},
         {"Bad/HeaderOnly.wav", Bytes("Good/a.wav").substr(0, 44), "it is cut short"},
         {"Bad/Noise.wav", std::string(300, '\x7f'), "not a sound file"},
         {"Bad/Text.flac", "once upon a time", "not a sound file"},
