@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         std::cerr << "scene_load_soak: --loads must be at least 6 and --every a positive multiple of 6\n";
         return 2;
     }
-    loads -= loads % kRoundTrip;  // whole round trips, so the last sample is in the first scene too
+    loads += (kRoundTrip - loads % kRoundTrip) % kRoundTrip;  // whole round trips: the last sample is in Wood01 too
 
     engine::ScenarioActions::Register(engine::ScenarioActions::Action{
         "soakSample",
