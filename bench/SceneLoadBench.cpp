@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -298,6 +299,14 @@ double TimedStepNs(engine::Engine& engine) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
+// CPU time the calling thread has used. A frame's wall time also counts the time the thread
+// waited for a core, which on a busy machine says more about the machine than the frame.
+double ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
 void ReportScene(benchmark::State& state) {
     state.counters["objects"] = Counter(kSceneObjects);
     state.counters["file_KiB"] = Counter(static_cast<double>(Content().SceneBytes()) / 1024.0);
@@ -378,13 +387,16 @@ BENCHMARK(BM_InstantiateTemplate)->UseManualTime()->Unit(benchmark::kMillisecond
 // LoadSceneAsync, then frames at 90 Hz until the operation is done. Only the Step calls are
 // timed. The reported time is the longest single frame of each load (the figure that decides
 // whether a headset drops frames); max_frame_ms is the worst of all loads, frames the number
-// of frames a load took, main_thread_ms the sum of its frames.
+// of frames a load took, main_thread_ms the sum of its frames. max_frame_cpu_ms is the worst
+// frame by the main thread's own CPU time, which a machine busy with other work does not
+// inflate (its wall time does: the thread waits for a core).
 void BM_LoadSceneAsync(benchmark::State& state) {
     ProblemSink problems;
     LoadingEngine loading;
     // As on a headset: the frame never waits for the worker (headless runs wait, for determinism).
     loading.manager->SetDeterministic(false);
     double worstNs = 0;
+    double worstCpuNs = 0;
     double mainThreadNs = 0;
     std::int64_t frames = 0;
     for (auto _ : state) {
@@ -397,7 +409,9 @@ void BM_LoadSceneAsync(benchmark::State& state) {
                 return;
             }
             const auto frameStart = Clock::now();
+            const double cpuStart = ThreadCpuNs();
             const double ns = TimedStepNs(loading.engine);
+            worstCpuNs = std::max(worstCpuNs, ThreadCpuNs() - cpuStart);
             longestNs = std::max(longestNs, ns);
             mainThreadNs += ns;
             ++loadFrames;
@@ -411,6 +425,7 @@ void BM_LoadSceneAsync(benchmark::State& state) {
     const auto iterations = static_cast<double>(state.iterations());
     ReportScene(state);
     state.counters["max_frame_ms"] = Counter(worstNs * 1e-6);
+    state.counters["max_frame_cpu_ms"] = Counter(worstCpuNs * 1e-6);
     state.counters["frames"] = Counter(static_cast<double>(frames) / iterations);
     state.counters["main_thread_ms"] = Counter(mainThreadNs * 1e-6 / iterations);
 }

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "engine/backends/headless/FrameTimes.h"
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/log/Log.h"
 
@@ -67,7 +69,9 @@ struct RunArguments {
     std::string dataDir;
     std::string scene;
     std::string audioOut;
+    std::string frameTimes;
     double delta = 0;
+    bool realTime = false;
     bool quiet = false;
 };
 
@@ -85,6 +89,10 @@ void AddRunCommand(CLI::App& app) {
     run->add_option("--delta", args->delta, "Fixed frame delta in seconds, instead of the scenario's")
         ->check(CLI::Range(1e-4, 1.0));
     run->add_option("--audio-out", args->audioOut, "Write the mixed sound output of the run to this WAV file");
+    run->add_option("--frame-times", args->frameTimes,
+                    "Write how long every frame took (CSV: frame, time, ms, cpu ms, scene loaded in it) to this file");
+    run->add_flag("--real-time", args->realTime,
+                  "Start every frame no sooner than its time in the run, as a device's display does");
     run->add_flag("--quiet", args->quiet, "Show only errors (no progress, no info or warning lines)");
     run->footer(kScenarioHelp);
     run->callback([args] {
@@ -103,8 +111,24 @@ void AddRunCommand(CLI::App& app) {
         if (args->delta > 0) options.delta = args->delta;
         options.progress = !args->quiet && isatty(STDERR_FILENO) != 0;
         engine::Log::SetTerminalLevel(args->quiet ? engine::LogLevel::Error : engine::LogLevel::Info);
-        engine::ScenarioRun runner(std::move(scenario), std::move(options));
-        const int code = runner.Run(std::cout, std::cerr);
+        engine::FrameTimes frameTimes(args->realTime);
+        if (!args->frameTimes.empty() || args->realTime) options.frameTimes = &frameTimes;
+        if (!args->frameTimes.empty() && !std::ofstream(args->frameTimes, std::ios::app)) {
+            std::cerr << "brambleton run: cannot write the frame times to '" << args->frameTimes << "'\n";
+            throw CLI::RuntimeError(2);
+        }
+        int code = 0;
+        {
+            engine::ScenarioRun runner(std::move(scenario), std::move(options));
+            code = runner.Run(std::cout, std::cerr);
+        }
+        if (!args->frameTimes.empty()) {
+            std::string why;
+            if (!frameTimes.Write(args->frameTimes, why)) {
+                std::cerr << "brambleton run: " << why << "\n";
+                if (code == 0) code = 2;
+            }
+        }
         if (code != 0) throw CLI::RuntimeError(code);
     });
 }

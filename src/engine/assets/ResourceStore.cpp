@@ -162,7 +162,8 @@ Asset* ResourceStore::Load(std::string_view path, std::type_index type) {
     std::string error;
     AssetPayload payload;
     try {
-        payload = Kinds()[kind].decode(file, error);
+        const AssetKind& k = Kinds()[kind];
+        payload = k.open ? k.open(file, error) : k.decode(file, error);
     } catch (const std::exception& e) {
         error = e.what();
     }

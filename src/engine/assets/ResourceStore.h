@@ -28,12 +28,16 @@ using AssetPayload = std::shared_ptr<void>;
 
 // One kind of asset file: its extensions, which asset types it answers for, how to decode a
 // file (any thread, touching no engine object) and how to make the asset (main thread).
+// A kind whose decoding is slow can also say how to open a file on the main thread (`open`):
+// quickly, leaving the slow part to the asset itself; Load then uses it instead of `decode`,
+// while the workers of asynchronous scene loads still decode whole.
 struct AssetKind {
     std::string name;                     // "audio clip", "text", ...
     std::vector<std::string> extensions;  // ".wav", ".ogg", ...; tried in this order
     std::function<bool(std::type_index requested)> accepts;
     std::function<AssetPayload(const std::filesystem::path& file, std::string& error)> decode;
     std::function<std::unique_ptr<Asset>(const AssetPayload& payload, std::string& error)> make;
+    std::function<AssetPayload(const std::filesystem::path& file, std::string& error)> open = {};
 };
 
 // Decoded files of one asynchronous load, ready to become assets.

@@ -1,30 +1,140 @@
 #include "engine/audio/AudioClip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <future>
 
+#include "engine/assets/FileBytes.h"
 #include "engine/assets/ResourceStore.h"
 #include "engine/log/Log.h"
 
 namespace engine {
 namespace {
 
+// Sound files larger than this are refused before they are read into memory.
+constexpr std::uintmax_t kMaxClipFileBytes = 512u * 1024u * 1024u;
+
+// A clip file on its way to becoming an asset: decoded whole (a worker of a scene load has
+// the time), or only its header read and its bytes kept for the clip's own worker.
+struct ClipPayload {
+    DecodedAudio decoded;
+    AudioHeader header;
+    std::shared_ptr<const std::vector<char>> bytes;
+};
+
 const std::size_t kAudioClipKind = ResourceStore::RegisterKind(AssetKind{
     "audio clip",
     {".wav", ".ogg", ".flac"},
     [](std::type_index type) { return type == typeid(AudioClip); },
     [](const std::filesystem::path& file, std::string& error) -> AssetPayload {
-        auto audio = std::make_shared<DecodedAudio>();
-        if (!DecodeAudioFile(file, *audio, error)) return nullptr;
-        return audio;
+        auto payload = std::make_shared<ClipPayload>();
+        if (!DecodeAudioFile(file, payload->decoded, error)) return nullptr;
+        return payload;
     },
     [](const AssetPayload& payload, std::string&) -> std::unique_ptr<Asset> {
+        auto& clip = *std::static_pointer_cast<ClipPayload>(payload);
+        if (clip.bytes != nullptr) {
+            std::shared_ptr<const std::vector<char>> bytes = clip.bytes;
+            return std::make_unique<AudioClip>(
+                clip.header, [bytes](DecodedAudio& out, std::string& error, const std::atomic<bool>& cancel) {
+                    return DecodeAudioBytes(bytes->data(), bytes->size(), out, error, &cancel);
+                });
+        }
         // The payload is made for this one asset and dropped after it, so its samples move.
-        return std::make_unique<AudioClip>(std::move(*std::static_pointer_cast<DecodedAudio>(payload)));
+        return std::make_unique<AudioClip>(std::move(clip.decoded));
+    },
+    // On the main thread only the header is read; a header without a length is decoded here.
+    [](const std::filesystem::path& file, std::string& error) -> AssetPayload {
+        auto bytes = std::make_shared<std::vector<char>>();
+        if (!ReadFileBytes(file, kMaxClipFileBytes, *bytes, error)) return nullptr;
+        auto payload = std::make_shared<ClipPayload>();
+        if (!ReadAudioHeader(bytes->data(), bytes->size(), payload->header, error)) return nullptr;
+        if (payload->header.frames == 0) {
+            if (!DecodeAudioBytes(bytes->data(), bytes->size(), payload->decoded, error)) return nullptr;
+            return payload;
+        }
+        payload->bytes = std::move(bytes);
+        return payload;
     },
 });
 
 }  // namespace
+
+struct AudioClip::Decoding {
+    std::atomic<bool> cancel{false};
+    std::future<bool> done;
+    DecodedAudio audio;  // written by the worker, read after `done`
+    std::string error;
+};
+
+AudioClip::AudioClip(const AudioHeader& header, Decoder decoder)
+    : samples_(static_cast<int>(std::max<std::int64_t>(header.frames, 1))),
+      channels_(std::max(1, header.channels)),
+      frequency_(std::max(1, header.frequency)),
+      decoding_(std::make_unique<Decoding>()) {
+    Decoding* d = decoding_.get();
+    d->done = std::async(std::launch::async, [d, decode = std::move(decoder)] {
+        try {
+            return decode(d->audio, d->error, d->cancel);
+        } catch (const std::exception& e) {
+            d->error = e.what();
+            return false;
+        }
+    });
+}
+
+AudioClip::~AudioClip() {
+    if (decoding_ != nullptr) {
+        decoding_->cancel = true;
+        decoding_->done.wait();
+    }
+}
+
+void AudioClip::Settle(bool wait) const {
+    if (decoding_ == nullptr) return;
+    if (!wait && decoding_->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const std::unique_ptr<Decoding> d = std::move(decoding_);
+    const bool decoded = d->done.get();  // waits, and makes the worker's writes visible here
+    std::string error = d->error;
+    if (decoded) {
+        const std::int64_t frames = d->audio.Frames();
+        if (d->audio.channels != channels_ || d->audio.frequency != frequency_) {
+            error = "its sound does not match its header";
+        } else if (frames < samples_) {
+            error = "it is cut short: it declares " + std::to_string(samples_) + " sample frames but holds only " +
+                    std::to_string(frames) + "; export the file again";
+        } else {
+            // The length the header promised is what everyone has been told; a longer decode is cut to it.
+            d->audio.samples.resize(static_cast<std::size_t>(samples_) * static_cast<std::size_t>(channels_));
+            data_ = std::move(d->audio.samples);
+            return;
+        }
+    }
+    failed_ = true;
+    Log::Warning("The audio clip at '" + Path() + "' could not be read: " + error, this);
+}
+
+AudioClip::LoadState AudioClip::GetLoadState() const {
+    Settle(false);
+    if (decoding_ != nullptr) return LoadState::Loading;
+    return failed_ ? LoadState::Failed : LoadState::Loaded;
+}
+
+bool AudioClip::WaitUntilLoaded() const {
+    Settle(true);
+    return !failed_;
+}
+
+const float* AudioClip::Data() const {
+    Settle(true);
+    return data_.empty() ? nullptr : data_.data();
+}
+
+const float* AudioClip::DecodedData() const {
+    Settle(false);
+    return decoding_ != nullptr || data_.empty() ? nullptr : data_.data();
+}
 
 AudioClip::AudioClip(DecodedAudio audio)
     : samples_(static_cast<int>(audio.Frames())),
@@ -92,6 +202,7 @@ bool AudioClip::GetData(float* out, int count, int offsetSamples) const {
         Log::Warning("AudioClip::GetData on '" + Path() + "' needs a buffer and a count of 0 or more", this);
         return false;
     }
+    Settle(true);
     if (data_.empty()) return false;
     std::size_t at = WrapOffset(offsetSamples);
     auto left = static_cast<std::size_t>(count);
@@ -110,6 +221,7 @@ bool AudioClip::SetData(const float* data, int count, int offsetSamples) {
         Log::Warning("AudioClip::SetData on '" + Path() + "' needs samples and a count of 0 or more", this);
         return false;
     }
+    Settle(true);
     if (data_.empty()) return false;
     std::size_t at = WrapOffset(offsetSamples);
     auto left = static_cast<std::size_t>(count);

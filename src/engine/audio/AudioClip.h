@@ -7,8 +7,14 @@
 // Positions and lengths are counted in sample frames ("samples"): one frame holds
 // one value per channel. Reads and writes wrap at the end of the clip, so a
 // looping buffer can be read from any offset without splitting the read.
+//
+// A clip loaded from the store opens from its file's header: its shape and length
+// are known at once, and its sound is decoded on a worker thread. The mixer reads
+// only decoded sound (see AudioMixer::SetDeterministic for what happens when it is
+// not decoded in time); GetData, SetData and Data wait for the decoding.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +38,23 @@ public:
     // the reason, when the bytes are not a readable WAV, OGG or FLAC file.
     static std::unique_ptr<AudioClip> FromBytes(std::string name, const void* data, std::size_t size);
 
+    // Makes a clip's sound on a worker thread: fills `out` or says why it cannot.
+    using Decoder = std::function<bool(DecodedAudio& out, std::string& error, const std::atomic<bool>& cancel)>;
+    // A clip of the shape `header` declares (frames must be at least 1) whose sound `decoder`
+    // makes in the background; it starts at once.
+    AudioClip(const AudioHeader& header, Decoder decoder);
+    // Waits for a decoding still running (it is told to stop first).
+    ~AudioClip() override;
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    enum class LoadState { Loading, Loaded, Failed };
+    // Loading while the worker decodes; Failed (after one warning naming the clip) when the
+    // sound turned out unreadable, and the clip then reads as silence.
+    LoadState GetLoadState() const;
+    // Waits until the decoding has ended; true when the sound is there.
+    bool WaitUntilLoaded() const;
+
     // The last part of its path ("Menu_Italian" for "Audio/Menu_Italian").
     std::string Name() const;
     // Length in seconds.
@@ -49,17 +72,26 @@ public:
     // Overwrites `count` values starting at frame `offsetSamples`, wrapping like GetData.
     bool SetData(const float* data, int count, int offsetSamples);
 
-    // All samples, interleaved: Samples() x Channels() values.
-    const float* Data() const { return data_.data(); }
+    // All samples, interleaved: Samples() x Channels() values; waits for the decoding. Null
+    // for a clip whose sound failed to decode.
+    const float* Data() const;
+    // The samples when they are decoded, else null at once (the mixer's read).
+    const float* DecodedData() const;
 
 private:
+    struct Decoding;
+
     AudioClip(int samples, int channels, int frequency);
     std::size_t WrapOffset(int offsetSamples) const;
+    // Takes the worker's result when it is there (or, with `wait`, once it is); main thread.
+    void Settle(bool wait) const;
 
-    std::vector<float> data_;
+    mutable std::vector<float> data_;
     int samples_ = 0;
     int channels_ = 1;
     int frequency_ = 1;
+    mutable std::unique_ptr<Decoding> decoding_;
+    mutable bool failed_ = false;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -117,50 +118,154 @@ bool OggCutShort(const unsigned char* bytes, std::size_t size) {
     return !closed;
 }
 
+// An open libsndfile reader over bytes in memory whose header passed every check that
+// needs no decoding: the structure of Ogg and WAV files, the channels and the rate.
+class CheckedReader {
+public:
+    CheckedReader(const void* data, std::size_t size)
+        : memory_{static_cast<const unsigned char*>(data), static_cast<sf_count_t>(size), 0} {}
+    ~CheckedReader() {
+        if (file_ != nullptr) sf_close(file_);
+    }
+    CheckedReader(const CheckedReader&) = delete;
+    CheckedReader& operator=(const CheckedReader&) = delete;
+
+    bool Open(std::string& error) {
+        const auto size = static_cast<std::size_t>(memory_.size);
+        if (size == 0) {
+            error = "the file is empty";
+            return false;
+        }
+        const unsigned char* bytes = memory_.data;
+        if (OggCutShort(bytes, size)) {
+            error = "it is cut short: its last Ogg page is missing or incomplete; export the file again";
+            return false;
+        }
+        file_ = sf_open_virtual(&io_, SFM_READ, &info_, &memory_);
+        if (file_ == nullptr) {
+            error = std::string("it is not a sound file this engine reads (WAV, OGG/Vorbis or FLAC): ") +
+                    sf_strerror(nullptr);
+            return false;
+        }
+        if (info_.channels < 1 || info_.channels > kMaxAudioChannels) {
+            error = "it has " + std::to_string(info_.channels) + " channels; at most " +
+                    std::to_string(kMaxAudioChannels) + " are supported, so mix it down";
+            return false;
+        }
+        if (info_.samplerate < 1 || info_.samplerate > kMaxAudioFrequency) {
+            error = "its sample rate " + std::to_string(info_.samplerate) + " Hz lies outside 1.." +
+                    std::to_string(kMaxAudioFrequency) + " Hz";
+            return false;
+        }
+        std::uint64_t declaredBytes = 0;
+        std::uint64_t presentBytes = 0;
+        if (WavDataCutShort(bytes, size, declaredBytes, presentBytes)) {
+            error = "it is cut short: its sound data should be " + std::to_string(declaredBytes) +
+                    " bytes but only " + std::to_string(presentBytes) + " are there; export the file again";
+            return false;
+        }
+        return true;
+    }
+
+    SNDFILE* File() const { return file_; }
+    const SF_INFO& Info() const { return info_; }
+    // The frames the header declares; 0 when it does not say.
+    std::int64_t DeclaredFrames() const {
+        return info_.frames > 0 && info_.frames < SF_COUNT_MAX ? static_cast<std::int64_t>(info_.frames) : 0;
+    }
+
+private:
+    MemoryFile memory_;
+    SF_VIRTUAL_IO io_{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+    SF_INFO info_{};
+    SNDFILE* file_ = nullptr;
+};
+
+std::int64_t ReadLittle64(const unsigned char* p) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(ReadLittle32(p)) |
+                                     (static_cast<std::uint64_t>(ReadLittle32(p + 4)) << 32));
+}
+
+// The header of an Ogg Vorbis stream read straight from its pages, without opening a
+// decoder (libsndfile's open sets up the whole codec and costs most of a millisecond): the
+// identification header gives the channels and the rate, the last page's granule position
+// the length in frames. False for anything else (another codec, chained or multiplexed
+// streams, a stream that is not closed), which the full open then judges; a length that
+// decoding does not confirm fails the clip then.
+bool ReadVorbisHeader(const unsigned char* bytes, std::size_t size, AudioHeader& out) {
+    constexpr std::size_t kPageHeader = 27;
+    if (size < kPageHeader || std::memcmp(bytes, "OggS", 4) != 0) return false;
+    const std::uint32_t serial = ReadLittle32(bytes + 14);
+    std::size_t offset = 0;
+    std::int64_t lastGranule = -1;
+    bool first = true;
+    bool closed = false;
+    while (offset + kPageHeader <= size) {
+        const unsigned char* page = bytes + offset;
+        if (std::memcmp(page, "OggS", 4) != 0 || ReadLittle32(page + 14) != serial) return false;
+        const std::size_t segments = page[26];
+        if (offset + kPageHeader + segments > size) return false;
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i)
+            body += page[kPageHeader + i];
+        const unsigned char* packet = page + kPageHeader + segments;
+        if (offset + kPageHeader + segments + body > size) return false;
+        if (first) {
+            // The identification header: type 1, "vorbis", version 0, channels, rate.
+            if ((page[5] & 0x02u) == 0 || body < 16 || packet[0] != 1 || std::memcmp(packet + 1, "vorbis", 6) != 0 ||
+                ReadLittle32(packet + 7) != 0) {
+                return false;
+            }
+            out.channels = packet[11];
+            out.frequency = static_cast<int>(ReadLittle32(packet + 12));
+            first = false;
+        }
+        const std::int64_t granule = ReadLittle64(page + 6);
+        if (granule != -1) lastGranule = granule;
+        closed = (page[5] & 0x04u) != 0;
+        offset += kPageHeader + segments + body;
+    }
+    if (offset != size || !closed || lastGranule <= 0) return false;
+    out.frames = lastGranule;
+    return out.channels >= 1 && out.channels <= kMaxAudioChannels && out.frequency >= 1 &&
+           out.frequency <= kMaxAudioFrequency;
+}
+
+std::string TooLong() {
+    return "it is longer than a clip may be (" + std::to_string(kMaxAudioSamples) +
+           " samples over all channels); shorten or split it";
+}
+
 }  // namespace
 
-bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std::string& error) {
-    out = DecodedAudio{};
-    if (size == 0) {
-        error = "the file is empty";
+bool ReadAudioHeader(const void* data, std::size_t size, AudioHeader& out, std::string& error) {
+    out = AudioHeader{};
+    if (ReadVorbisHeader(static_cast<const unsigned char*>(data), size, out)) {
+        if (out.frames <= kMaxAudioSamples / out.channels) return true;
+        error = TooLong();
         return false;
     }
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (OggCutShort(bytes, size)) {
-        error = "it is cut short: its last Ogg page is missing or incomplete; export the file again";
+    out = AudioHeader{};
+    CheckedReader reader(data, size);
+    if (!reader.Open(error)) return false;
+    const SF_INFO& info = reader.Info();
+    if (reader.DeclaredFrames() > kMaxAudioSamples / info.channels) {
+        error = TooLong();
         return false;
     }
-    MemoryFile memory{bytes, static_cast<sf_count_t>(size), 0};
-    SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-    SF_INFO info{};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-    if (file == nullptr) {
-        error = std::string("it is not a sound file this engine reads (WAV, OGG/Vorbis or FLAC): ") +
-                sf_strerror(nullptr);
-        return false;
-    }
-    struct Closer {
-        SNDFILE* f;
-        ~Closer() { sf_close(f); }
-    } closer{file};
+    out.channels = info.channels;
+    out.frequency = info.samplerate;
+    out.frames = reader.DeclaredFrames();
+    return true;
+}
 
-    if (info.channels < 1 || info.channels > kMaxAudioChannels) {
-        error = "it has " + std::to_string(info.channels) + " channels; at most " +
-                std::to_string(kMaxAudioChannels) + " are supported, so mix it down";
-        return false;
-    }
-    if (info.samplerate < 1 || info.samplerate > kMaxAudioFrequency) {
-        error = "its sample rate " + std::to_string(info.samplerate) + " Hz lies outside 1.." +
-                std::to_string(kMaxAudioFrequency) + " Hz";
-        return false;
-    }
-    std::uint64_t declaredBytes = 0;
-    std::uint64_t presentBytes = 0;
-    if (WavDataCutShort(bytes, size, declaredBytes, presentBytes)) {
-        error = "it is cut short: its sound data should be " + std::to_string(declaredBytes) +
-                " bytes but only " + std::to_string(presentBytes) + " are there; export the file again";
-        return false;
-    }
+bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std::string& error,
+                      const std::atomic<bool>* cancel) {
+    out = DecodedAudio{};
+    CheckedReader reader(data, size);
+    if (!reader.Open(error)) return false;
+    SNDFILE* file = reader.File();
+    const SF_INFO& info = reader.Info();
 
     // The header's frame count is not trusted for the allocation: a corrupt header can claim
     // anything. Memory grows with what actually decodes, up to the limit.
@@ -172,6 +277,10 @@ bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std
     std::int64_t frames = 0;
     // One frame beyond the limit is read to tell a file of exactly the limit from a longer one.
     while (frames <= maxFrames) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            error = "its decoding was cancelled";
+            return false;
+        }
         const std::int64_t want = std::min<std::int64_t>(kChunkFrames, maxFrames + 1 - frames);
         samples.resize(static_cast<std::size_t>((frames + want) * channels));
         const sf_count_t got = sf_readf_float(file, samples.data() + frames * channels, want);
@@ -180,15 +289,15 @@ bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std
         if (got < want && sf_error(file) != SF_ERR_NO_ERROR) break;
     }
     if (frames > maxFrames) {
-        error = "it is longer than a clip may be (" + std::to_string(kMaxAudioSamples) +
-                " samples over all channels); shorten or split it";
+        error = TooLong();
         return false;
     }
     samples.resize(static_cast<std::size_t>(frames * channels));
     // A decoder that loses its way before the declared end usually means the file was cut.
-    if (info.frames > 0 && info.frames < SF_COUNT_MAX && frames < info.frames) {
-        error = "it is cut short: it declares " + std::to_string(info.frames) +
-                " sample frames but holds only " + std::to_string(frames) + "; export the file again";
+    const std::int64_t declared = reader.DeclaredFrames();
+    if (declared > 0 && frames < declared) {
+        error = "it is cut short: it declares " + std::to_string(declared) + " sample frames but holds only " +
+                std::to_string(frames) + "; export the file again";
         return false;
     }
     if (sf_error(file) != SF_ERR_NO_ERROR) {

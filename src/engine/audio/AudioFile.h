@@ -8,6 +8,7 @@
 // Samples that are not finite (possible in float files) read as 0, so one bad
 // sample cannot poison a whole mix.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -34,10 +35,23 @@ struct DecodedAudio {
     }
 };
 
+// What a sound file's header says: enough to know a clip's shape and length at once.
+struct AudioHeader {
+    int channels = 0;
+    int frequency = 0;
+    std::int64_t frames = 0;  // 0 when the header does not say (only decoding tells)
+};
+
 // Reads a sound file; false with `error` saying what is wrong with it.
 bool DecodeAudioFile(const std::filesystem::path& file, DecodedAudio& out, std::string& error);
-// Reads a sound file held in memory; false with `error`.
-bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std::string& error);
+// Reads a sound file held in memory; false with `error`. Decoding stops, failing, soon after
+// `cancel` (when given) turns true.
+bool DecodeAudioBytes(const void* data, std::size_t size, DecodedAudio& out, std::string& error,
+                      const std::atomic<bool>* cancel = nullptr);
+// Checks a sound file held in memory as far as it can without decoding the sound (its
+// structure, channels, rate and declared length) and reads its header; false with `error`.
+// A file that passes can still fail to decode later (corrupt sound data).
+bool ReadAudioHeader(const void* data, std::size_t size, AudioHeader& out, std::string& error);
 
 // Writes float samples to a WAV file as they come; the header is completed on Close.
 class WavWriter {

@@ -119,7 +119,7 @@ void AudioMixer::MixBlock(int frames) {
                 freed = true;
                 continue;
             }
-            if (!source->Render(voice_.data(), frames)) continue;
+            if (!source->Render(voice_.data(), frames, deterministic_)) continue;
             for (std::size_t i = 0; i < values; ++i)
                 block_[i] += voice_[i];
         }

@@ -69,6 +69,13 @@ public:
     // The whole stream, interleaved stereo, when Options::keepOutput is set.
     const std::vector<float>& KeptOutput() const { return kept_; }
 
+    // Clips decode in the background. With this on (the default, for headless runs) a clip
+    // still decoding when it must sound is waited for, so runs repeat exactly. Interactive
+    // backends turn it off, so the mix never waits: such a clip sounds silent until its sound
+    // is there (its time runs on, so it ends on time), and that fault is logged as an error.
+    void SetDeterministic(bool deterministic) { deterministic_ = deterministic; }
+    bool IsDeterministic() const { return deterministic_; }
+
     // The last `count` samples (1..16384) of one channel of the mix, oldest first.
     void GetOutputData(float* out, int count, int channel) const;
     // The spectrum of the mix's current output, like AudioSource::GetSpectrumData.
@@ -100,6 +107,7 @@ private:
     OutputSink sink_;
     std::int64_t framesMixed_ = 0;
     bool paused_ = false;
+    bool deterministic_ = true;
     SpectrumAnalyser analyser_;
 };
 

@@ -269,7 +269,7 @@ void AudioSource::OnDisable() {
     quietFrames_ = AudioMixer::kHistoryFrames;
 }
 
-bool AudioSource::Render(float* out, int frames) {
+bool AudioSource::Render(float* out, int frames, bool waitForClips) {
     const bool hasVoices = playing_ || !oneShots_.empty();
     if (!hasVoices && (history_.empty() || quietFrames_ >= AudioMixer::kHistoryFrames)) return false;
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * AudioMixer::kChannels, 0.0f);
@@ -285,7 +285,14 @@ bool AudioSource::Render(float* out, int frames) {
             const double step = static_cast<double>(clip->Frequency()) * pitch / AudioMixer::kSampleRate;
             if (step <= 0.0) return true;  // pitch 0 holds the voice where it is
             const std::int64_t length = clip->Samples();
-            if (voiceGain == 0.0f) {
+            const float* data = waitForClips ? clip->Data() : clip->DecodedData();
+            if (data == nullptr && !voice.lateReported && clip->GetLoadState() == AudioClip::LoadState::Loading) {
+                voice.lateReported = true;
+                Log::Error("The audio clip '" + clip->Path() + "' was still decoding when '" + Name() +
+                               "' had to play it; it sounds silent until it is decoded. Load it earlier",
+                           this);
+            }
+            if (voiceGain == 0.0f || data == nullptr) {
                 // Silent, but time still passes for it.
                 voice.position += step * count;
                 if (voice.position < static_cast<double>(length)) return true;
@@ -294,9 +301,9 @@ bool AudioSource::Render(float* out, int frames) {
                 return true;
             }
             const int channels = clip->Channels();
-            return channels == 1 ? RenderFrames<1>(clip->Data(), length, loop, step, voiceGain,
+            return channels == 1 ? RenderFrames<1>(data, length, loop, step, voiceGain,
                                                    voice.position, to, count, 1)
-                                 : RenderFrames<2>(clip->Data(), length, loop, step, voiceGain,
+                                 : RenderFrames<2>(data, length, loop, step, voiceGain,
                                                    voice.position, to, count, channels);
         };
         if (playing_) {

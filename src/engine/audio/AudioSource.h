@@ -104,11 +104,13 @@ private:
         Ref<AudioClip> clip;
         double position = 0;  // in frames of the clip
         float scale = 1;
+        bool lateReported = false;  // its clip was not decoded in time, and that was logged
     };
 
     // Writes this source's next `frames` stereo frames to `out` and keeps them in its
     // history; false (writing nothing) when it has nothing to play and its history is quiet.
-    bool Render(float* out, int frames);
+    // With `waitForClips` a clip still decoding is waited for; without, it sounds silent.
+    bool Render(float* out, int frames, bool waitForClips);
     bool RefuseWhenInactive(const char* operation) const;
     void EnsureHistory();
     // Starts the main clip from its start, after `delayFrames` output frames.

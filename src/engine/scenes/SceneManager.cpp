@@ -34,15 +34,17 @@ SceneManager::~SceneManager() {
     for (auto& disposal : disposals_) disposal.wait();
 }
 
-void SceneManager::Dispose(Json document) {
-    // Freeing a large parsed file is as slow as parsing it; a worker does it.
+void SceneManager::Dispose(Json document, std::unique_ptr<SceneBuild> build) {
+    // Freeing a large parsed file, and the bookkeeping of its build (ids, pending fields), is
+    // as slow as making them; a worker does it. Neither touches an engine object: the build's
+    // roots have been taken.
     disposals_.erase(std::remove_if(disposals_.begin(), disposals_.end(),
                                     [](std::future<void>& f) {
                                         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
                                     }),
                      disposals_.end());
-    if (document.is_null()) return;
-    auto held = std::make_shared<Json>(std::move(document));
+    if (document.is_null() && build == nullptr) return;
+    auto held = std::make_shared<std::pair<Json, std::unique_ptr<SceneBuild>>>(std::move(document), std::move(build));
     disposals_.push_back(std::async(std::launch::async, [held]() mutable { held.reset(); }));
 }
 
@@ -212,8 +214,8 @@ bool SceneManager::ContinueBuilding() {
             return true;
         }
         b.roots = b.build->TakeRoots();
-        Dispose(b.build->TakeDocument());
-        b.build.reset();
+        Json document = b.build->TakeDocument();
+        Dispose(std::move(document), std::move(b.build));
         world.MarkLoaded(scene);
         if (request.mode == LoadSceneMode::Single) {
             // By handle: the teardown of one scene runs game code, which may unload another.
@@ -231,6 +233,9 @@ bool SceneManager::ContinueBuilding() {
             world.SetActiveScene(scene);
         }
         b.waking = true;
+        // A frame whose budget the build has spent wakes nothing more: the waking starts fresh
+        // in the next one.
+        if (sliced && std::chrono::steady_clock::now() - started >= budget) return false;
     }
     // Wake the roots; every Awake of the scene comes before any of its Starts.
     const std::size_t firstRoot = b.nextRoot;
@@ -241,6 +246,9 @@ bool SceneManager::ContinueBuilding() {
         }
         ++b.nextRoot;
     }
+    // The held Starts run in this frame's step 4 and cost about what waking did, so a frame
+    // that has spent half its budget leaves them to the next one.
+    if (sliced && b.nextRoot > firstRoot && std::chrono::steady_clock::now() - started >= budget / 2) return false;
     world.QueueStarts(b.starts);
     std::unique_ptr<Building> done = std::move(building_);  // keeps `request` and `scene` alive below
     Log::Info("Scene '" + scene.Name() + "' loaded (" + (request.mode == LoadSceneMode::Single ? "single" : "additive") +

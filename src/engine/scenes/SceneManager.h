@@ -25,6 +25,8 @@
 
 namespace engine {
 
+class SceneBuild;
+
 enum class LoadSceneMode { Single, Additive };
 
 class SceneManager final : public EngineModule {
@@ -95,7 +97,7 @@ private:
     void Begin(Request& request, Parsed parsed);
     // Continues the scene being built; true when it is finished (loaded or failed).
     bool ContinueBuilding();
-    void Dispose(Json document);
+    void Dispose(Json document, std::unique_ptr<SceneBuild> build = nullptr);
     static Parsed Parse(const std::filesystem::path& file, const ResourceStore* store, bool decodeAssets);
 
     std::deque<Request> requests_;

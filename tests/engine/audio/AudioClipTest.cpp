@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -92,10 +94,11 @@ TEST_F(AudioClipTest, BrokenFilesGiveAClearWarningAndNoClip) {
         const char* file;
         std::string bytes;
         const char* reason;
+        bool found = false;  // the header reads well, so the fault shows only once decoded
     };
     const std::vector<Case> cases = {
         {"Bad/CutWav.wav", cut("Good/a.wav"), "it is cut short"},
-        {"Bad/CutFlac.flac", cut("Good/a.flac"), "it is cut short"},
+        {"Bad/CutFlac.flac", cut("Good/a.flac"), "it is cut short", true},
         {"Bad/CutOgg.ogg", cut("Good/a.ogg"), "it is cut short: its last Ogg page"},
         {"Bad/HeaderOnly.wav", Bytes("Good/a.wav").substr(0, 44), "it is cut short"},
         {"Bad/Noise.wav", std::string(300, '\x7f'), "not a sound file"},
@@ -108,11 +111,47 @@ TEST_F(AudioClipTest, BrokenFilesGiveAClearWarningAndNoClip) {
         content.Write(c.file, c.bytes);
         std::string path = c.file;
         path = path.substr(0, path.rfind('.'));
-        EXPECT_EQ(store->Load<AudioClip>(path), nullptr);
+        AudioClip* clip = store->Load<AudioClip>(path);
+        if (c.found) {
+            // It keeps its place (its length is what the header said) and reads as silence.
+            ASSERT_NE(clip, nullptr);
+            EXPECT_FALSE(clip->WaitUntilLoaded());
+            EXPECT_EQ(clip->GetLoadState(), AudioClip::LoadState::Failed);
+            EXPECT_EQ(clip->Data(), nullptr);
+            std::vector<float> out(4, 1.0f);
+            EXPECT_FALSE(clip->GetData(out.data(), 4, 0));
+        } else {
+            EXPECT_EQ(clip, nullptr);
+        }
         EXPECT_EQ(log.Count(LogLevel::Warning, "The audio clip at '" + path + "' could not be read: "), 1);
         EXPECT_EQ(log.Count(LogLevel::Warning, c.reason), 1)
             << (log.Entries().empty() ? "" : log.Entries()[0].message);
     }
+}
+
+// The content's own voice-over: the shape the store's clip reports at once, from the header,
+// is the one a full decode finds, and the background decoding gives the same samples.
+TEST_F(AudioClipTest, AStoreClipKnowsItsShapeAtOnceAndDecodesInTheBackground) {
+    const std::filesystem::path audio = std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "content" / "Audio";
+    engine::ResourceStore game(audio.parent_path());
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(audio)) {
+        if (entry.path().extension() != ".ogg") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        engine::DecodedAudio whole;
+        std::string error;
+        ASSERT_TRUE(engine::DecodeAudioFile(entry.path(), whole, error)) << error;
+        AudioClip* clip = game.Load<AudioClip>("Audio/" + entry.path().stem().string());
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->Samples(), whole.Frames());
+        EXPECT_EQ(clip->Channels(), whole.channels);
+        EXPECT_EQ(clip->Frequency(), whole.frequency);
+        ASSERT_TRUE(clip->WaitUntilLoaded());
+        EXPECT_TRUE(std::equal(whole.samples.begin(), whole.samples.end(), clip->Data()));
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(log.CountLevel(LogLevel::Warning), 0);
 }
 
 TEST_F(AudioClipTest, ReadsAndWritesWrapAroundTheEnd) {

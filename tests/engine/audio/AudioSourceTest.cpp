@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "engine/assets/ResourceStore.h"
 #include "engine/audio/AudioClip.h"
@@ -131,6 +134,65 @@ TEST_F(AudioSourceTest, ALoopingClipWrapsAndAPlainOneEnds) {
     EXPECT_EQ(Mixed(3 * kFrame + 600, 200), Repeat(0.0f, 200));
     EXPECT_FALSE(source.IsPlaying());
     EXPECT_EQ(source.TimeSamples(), 0);
+}
+
+// A clip whose background decoding ends only when the test opens `gate`.
+std::unique_ptr<AudioClip> GatedClip(const std::string& name, const std::vector<float>& samples,
+                                     std::shared_future<void> gate) {
+    const engine::AudioHeader header{1, AudioMixer::kSampleRate, static_cast<std::int64_t>(samples.size())};
+    auto clip = std::make_unique<AudioClip>(
+        header, [samples, gate](engine::DecodedAudio& out, std::string& error, const std::atomic<bool>& cancel) {
+            while (gate.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+                if (cancel) {
+                    error = "cancelled";
+                    return false;
+                }
+            }
+            out.samples = samples;
+            out.channels = 1;
+            out.frequency = AudioMixer::kSampleRate;
+            return true;
+        });
+    clip->SetPath(name);
+    return clip;
+}
+
+TEST_F(AudioSourceTest, AClipStillDecodingIsWaitedForOnlyInDeterministicMode) {
+    const std::vector<float> ramp = audiotest::Ramp(4 * kFrame);
+    AudioSource& narrator = Source("Narrator");
+    {
+        SCOPED_TRACE("deterministic: the mix waits, and the clip sounds from its first frame");
+        std::promise<void> gate;
+        std::unique_ptr<AudioClip> clip = GatedClip("Audio/Late", ramp, gate.get_future().share());
+        EXPECT_EQ(clip->GetLoadState(), AudioClip::LoadState::Loading);
+        EXPECT_EQ(clip->Samples(), 4 * kFrame);  // known from the header at once
+        narrator.PlayOneShot(clip.get());
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            gate.set_value();
+        });
+        Step();
+        opener.join();
+        EXPECT_EQ(Mixed(0, kFrame), std::vector<float>(ramp.begin(), ramp.begin() + kFrame));
+        EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
+        narrator.Stop();
+    }
+    {
+        SCOPED_TRACE("interactive: the mix never waits; the clip is silent until decoded, and that is an error");
+        mixer.SetDeterministic(false);
+        std::promise<void> gate;
+        std::unique_ptr<AudioClip> clip = GatedClip("Audio/Late", ramp, gate.get_future().share());
+        narrator.PlayOneShot(clip.get());
+        Step(2);
+        EXPECT_EQ(Mixed(kFrame, 2 * kFrame), Repeat(0.0f, 2 * kFrame));
+        EXPECT_EQ(log.Count(LogLevel::Error, "The audio clip 'Audio/Late' was still decoding when 'Narrator' had to play it"),
+                  1);
+        gate.set_value();
+        EXPECT_TRUE(clip->WaitUntilLoaded());
+        Step();  // its time ran on while it was silent, so it ends when it would have
+        EXPECT_EQ(Mixed(3 * kFrame, kFrame), std::vector<float>(ramp.begin() + 2 * kFrame, ramp.begin() + 3 * kFrame));
+        EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
+    }
 }
 
 TEST_F(AudioSourceTest, PlayRestartsStopSilencesAndPauseHolds) {

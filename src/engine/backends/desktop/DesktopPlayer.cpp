@@ -226,8 +226,12 @@ bool Player::SetUpEngine() {
         err_ << "brambleton play: " << error << "\n";
         return false;
     }
-    if (auto* mixer = engine_->GetModule<AudioMixer>(); mixer != nullptr && speaker_.IsOpen()) {
-        mixer->SetOutputSink([this](const float* samples, int frames) { speaker_.Queue(samples, frames); });
+    if (auto* mixer = engine_->GetModule<AudioMixer>()) {
+        // A clip still decoding when it must sound is a fault to log, never a stalled frame.
+        mixer->SetDeterministic(false);
+        if (speaker_.IsOpen()) {
+            mixer->SetOutputSink([this](const float* samples, int frames) { speaker_.Queue(samples, frames); });
+        }
     }
     InstallMicrophones();
     head_ = &engine_->AddModule<DesktopHead>();

@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/assets/ResourceStore.h"
+#include "engine/backends/headless/FrameTimes.h"
 #include "engine/backends/headless/HeadlessModules.h"
 #include "engine/core/World.h"
 #include "engine/device/DeviceModule.h"
@@ -141,6 +142,7 @@ bool ScenarioRun::SetUp(std::ostream& err) {
         err << "brambleton run: " << scenario_.file << ": /device: " << error << "\n";
         return false;
     }
+    if (options_.frameTimes != nullptr) options_.frameTimes->Watch(scenes);
     scenes.LoadScene(scenario_.startScene);
     return true;
 }
@@ -192,7 +194,11 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
             }
         }
         RunDue(frameTime, false);
-        engine_->Step(scenario_.delta);
+        if (options_.frameTimes != nullptr) {
+            options_.frameTimes->Step(*engine_, scenario_.delta);
+        } else {
+            engine_->Step(scenario_.delta);
+        }
         RunDue(frameTime, true);
         ShowProgress(frameTime, end, false);
     }

@@ -21,6 +21,7 @@ class InputModule;
 class DeviceModule;
 class TraceModule;
 class SettingsStore;
+class FrameTimes;
 
 struct RunOptions {
     std::filesystem::path content = "content";
@@ -30,6 +31,7 @@ struct RunOptions {
     std::optional<std::string> startScene;  // overrides the scenario's
     bool progress = false;              // show progress on the terminal
     std::string audioOut;               // write the mixed sound output here (WAV), when set
+    FrameTimes* frameTimes = nullptr;   // times every frame into this, when set
 };
 
 class ScenarioRun {
