@@ -15,6 +15,9 @@
 //   Data/Chain        a Fuzz.Tuning whose "next" is Data/Base
 //   Data/Loop         a Fuzz.Tuning whose "next" is itself
 //   Data/Ping, Pong   two Fuzz.Tunings whose "next" is each other
+//   Animations/Wave   a looping clip moving the root and "Eye", with events calling Probe operations
+//   Animations/Hop    a clip whose events spawn a copy and destroy the probe's target
+//   Animations/Still  a clip without curves
 // The cyclic ones are authoring mistakes a loader must survive; they are left out of the
 // dictionary so the fuzzers spend their time elsewhere, and fuzz/regressions names them.
 
@@ -155,8 +158,9 @@ private:
     int uses_ = 0;
 };
 
-// The process's engine, with a ResourcesModule on the content folder; made on first use,
-// with the terminal log silenced. Never destroyed: libFuzzer leaves through exit().
+// The process's engine, with a ResourcesModule on the content folder and an AnimationModule;
+// made on first use, with the terminal log silenced. Never destroyed: libFuzzer leaves
+// through exit().
 engine::Engine& SharedEngine();
 // The store of the shared engine.
 engine::ResourceStore& Store();
