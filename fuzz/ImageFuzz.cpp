@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the image decoder that textures and sprites load PNG and JPEG
 // files with. A refused image says why and leaves a texture as it was; an accepted one is
-// within the size limit, has one pixel per cell, and survives a PNG write and a second
-// decode pixel for pixel.
+// within the size and pixel limits, has one pixel per cell, and survives a PNG write and a
+// second decode pixel for pixel.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         height > engine::Texture2D::kMaxSize)
         Fail("an accepted image is outside the size limit");
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (count > static_cast<std::size_t>(engine::Texture2D::kMaxDecodedPixels))
+        Fail("an accepted image has more pixels than the decoding budget");
     if (pixels.size() != count) Fail("an accepted image does not have one pixel per cell");
     if (count > kMaxRoundTripPixels) return 0;
 

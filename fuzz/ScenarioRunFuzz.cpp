@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/backends/headless/Scenario.h"
 #include "engine/backends/headless/ScenarioRun.h"
@@ -48,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) std::abort();  // a refused scenario always says why
         return 0;
     }
+    // Cut to the first frames; the steps after the cut go too, as they would never run.
     const double cut = kFrames * scenario.delta;
     scenario.duration = scenario.duration > 0 ? std::min(scenario.duration, cut) : cut;
+    std::erase_if(scenario.timeline,
+                  [&](const engine::ScenarioStep& step) { return step.at > scenario.duration; });
 
     engine::RunOptions options;
     options.content = ContentFolder();
