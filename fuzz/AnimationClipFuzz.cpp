@@ -21,11 +21,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 // Clip times worth sampling: before the start, inside, at the end, past it, far past it.
 float SampleTime(const engine::AnimationClip& clip, int which) {
     const float length = clip.Length();
@@ -59,16 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::shared_ptr<engine::AnimationClipData> read =
         engine::ReadAnimationClipData(document, "fuzz.anim.json", "Fuzz", error);
     if (read == nullptr) {
-        fuzzsupport::Note(error);
-        if (error.empty()) Fail("a refused clip must say why");
+        fuzzsupport::ExpectReason(error, "a refused clip must say why");
         return 0;
     }
     if (!(read->length > 0.0f) || !std::isfinite(read->length) || !(read->frameRate > 0.0f))
-        Fail("an accepted clip has no usable length or frame rate");
+        fuzzsupport::Fail("an accepted clip has no usable length or frame rate");
     for (std::size_t i = 0; i < read->events.size(); ++i) {
         if (read->events[i].time < 0.0f || read->events[i].time > read->length ||
             (i > 0 && read->events[i].time < read->events[i - 1].time))
-            Fail("an accepted clip's events are outside the clip or out of order");
+            fuzzsupport::Fail("an accepted clip's events are outside the clip or out of order");
     }
 
     engine::AnimationClip clip(*read);
@@ -76,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The tree of Prefabs/A: a root with a Fuzz.Probe and a child "Eye" with a Fuzz.Beacon.
     const auto* prefab = fuzzsupport::Store().Load<engine::ObjectTemplate>("Prefabs/A");
-    if (prefab == nullptr) Fail("the fuzz content folder has no Prefabs/A");
+    if (prefab == nullptr) fuzzsupport::Fail("the fuzz content folder has no Prefabs/A");
     engine::SceneObject* posed = engine::Instantiate(*prefab);
-    if (posed == nullptr) Fail("Prefabs/A does not build");
+    if (posed == nullptr) fuzzsupport::Fail("Prefabs/A does not build");
     const engine::ObjectHandle posedHandle = posed->Handle();
     for (int which = 0; which < 7; ++which) {
         auto* alive = dynamic_cast<engine::SceneObject*>(engine::ObjectTable::Resolve(posedHandle));
@@ -91,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int layer = controller.AddLayer("Base Layer");
     controller.AddState(layer, "Play", &clip);
     engine::SceneObject* played = engine::Instantiate(*prefab);
-    if (played == nullptr) Fail("Prefabs/A does not build");
+    if (played == nullptr) fuzzsupport::Fail("Prefabs/A does not build");
     played->AddComponent<engine::Animator>().SetController(&controller);
     for (const double delta : {1.0 / 60.0, 1.0 / 60.0, 0.5, 7.0, 1.0 / 60.0})
         engine.Step(delta);

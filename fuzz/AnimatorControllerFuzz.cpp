@@ -20,11 +20,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 engine::Animator* Alive(engine::ObjectHandle handle) {
     return dynamic_cast<engine::Animator*>(engine::ObjectTable::Resolve(handle));
 }
@@ -66,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::shared_ptr<engine::AnimatorControllerData> read =
         engine::ReadAnimatorControllerData(document, "fuzz.controller.json", error);
     if (read == nullptr) {
-        fuzzsupport::Note(error);
-        if (error.empty()) Fail("a refused controller must say why");
+        fuzzsupport::ExpectReason(error, "a refused controller must say why");
         return 0;
     }
     engine::AnimatorController controller(*read);
@@ -75,15 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::ResourceStore& store = fuzzsupport::Store();
     if (!controller.ResolveClips(
             [&store](std::string_view path) { return store.Load<engine::AnimationClip>(path); }, error)) {
-        fuzzsupport::Note(error);
-        if (error.empty()) Fail("a controller whose clips are missing must say why");
+        fuzzsupport::ExpectReason(error, "a controller whose clips are missing must say why");
         return 0;
     }
 
     const auto* prefab = store.Load<engine::ObjectTemplate>("Prefabs/A");
-    if (prefab == nullptr) Fail("the fuzz content folder has no Prefabs/A");
+    if (prefab == nullptr) fuzzsupport::Fail("the fuzz content folder has no Prefabs/A");
     engine::SceneObject* object = engine::Instantiate(*prefab);
-    if (object == nullptr) Fail("Prefabs/A does not build");
+    if (object == nullptr) fuzzsupport::Fail("Prefabs/A does not build");
     auto& added = object->AddComponent<engine::Animator>();
     added.SetController(&controller);
     const engine::ObjectHandle handle = added.Handle();

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/log/Log.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/TextLayout.h"
+#include "support/FuzzSupport.h"
 
 namespace {
 
@@ -28,20 +28,13 @@ constexpr const char* kText = "Once upon a time, the bear\nwoke up. \xc3\xa9\xe2
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        engine::Log::SetTerminalEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::QuietLog();
 
     std::string error;
     std::unique_ptr<engine::Font> font =
         engine::Font::FromMemory(std::vector<std::uint8_t>(data, data + size), error);
     if (font == nullptr) {
-        if (error.empty()) {
-            std::fprintf(stderr, "a refused font must say why\n");
-            std::abort();
-        }
+        fuzzsupport::ExpectReason(error, "a refused font must say why");
         return 0;
     }
     (void)font->FamilyName();

@@ -12,25 +12,17 @@
 
 #include "engine/log/Log.h"
 #include "engine/render/Texture.h"
+#include "support/FuzzSupport.h"
 
 namespace {
 
 // Round trips cost a PNG encode; above this many pixels an input only decodes.
 constexpr std::size_t kMaxRoundTripPixels = 1u << 16;
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        engine::Log::SetTerminalEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::QuietLog();
 
     const std::vector<std::uint8_t> bytes(data, data + size);
     int width = 0;
@@ -38,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<engine::Color32> pixels;
     std::string error;
     if (!engine::Texture2D::Decode(bytes, width, height, pixels, error)) {
-        if (error.empty()) Fail("a refused image must say why");
+        fuzzsupport::ExpectReason(error, "a refused image must say why");
         // The same bytes through LoadImage: one warning, and the texture keeps its pixels.
         engine::Texture2D texture(2, 1);
         texture.SetPixel32(1, 0, engine::Color32(1, 2, 3, 4));
@@ -46,16 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (texture.LoadImage(bytes) || capture.CountLevel(engine::LogLevel::Warning) != 1 ||
             texture.Width() != 2 || texture.Height() != 1 ||
             texture.GetPixel32(1, 0) != engine::Color32(1, 2, 3, 4))
-            Fail("a refused image changed the texture or was not reported once");
+            fuzzsupport::Fail("a refused image changed the texture or was not reported once");
         return 0;
     }
     if (width < 1 || height < 1 || width > engine::Texture2D::kMaxSize ||
         height > engine::Texture2D::kMaxSize)
-        Fail("an accepted image is outside the size limit");
+        fuzzsupport::Fail("an accepted image is outside the size limit");
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (count > static_cast<std::size_t>(engine::Texture2D::kMaxDecodedPixels))
-        Fail("an accepted image has more pixels than the decoding budget");
-    if (pixels.size() != count) Fail("an accepted image does not have one pixel per cell");
+        fuzzsupport::Fail("an accepted image has more pixels than the decoding budget");
+    if (pixels.size() != count) fuzzsupport::Fail("an accepted image does not have one pixel per cell");
     if (count > kMaxRoundTripPixels) return 0;
 
     engine::Texture2D texture(width, height);
@@ -66,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<engine::Color32> back;
     if (!engine::Texture2D::Decode(png, backWidth, backHeight, back, error) || backWidth != width ||
         backHeight != height || back != pixels)
-        Fail("a decoded image did not survive a PNG write and a second decode");
+        fuzzsupport::Fail("a decoded image did not survive a PNG write and a second decode");
     return 0;
 }

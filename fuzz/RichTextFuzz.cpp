@@ -22,11 +22,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 bool InUnitRange(float value) {
     return value >= 0.0f && value <= 1.0f;
 }
@@ -36,18 +31,18 @@ void CheckRuns(std::string_view text) {
     const std::vector<engine::RichTextRun> runs = engine::RichText::Parse(text, base);
     std::string joined;
     for (const engine::RichTextRun& run : runs) {
-        if (run.text.empty()) Fail("a run without text");
+        if (run.text.empty()) fuzzsupport::Fail("a run without text");
         if (!InUnitRange(run.color.r) || !InUnitRange(run.color.g) || !InUnitRange(run.color.b) ||
             !InUnitRange(run.color.a))
-            Fail("a run's colour is outside 0..1");
-        if (run.size < 0 || run.size > 4096) Fail("a run's size is outside the tag's limits");
+            fuzzsupport::Fail("a run's colour is outside 0..1");
+        if (run.size < 0 || run.size > 4096) fuzzsupport::Fail("a run's size is outside the tag's limits");
         joined += run.text;
     }
     if (joined != engine::RichText::StripTags(text))
-        Fail("the runs put together differ from the text without markup");
+        fuzzsupport::Fail("the runs put together differ from the text without markup");
     if (text.find('<') == std::string_view::npos &&
         (text.empty() ? !runs.empty() : runs.size() != 1 || runs.front().color != base))
-        Fail("a text without markup is not one run in the base colour");
+        fuzzsupport::Fail("a text without markup is not one run in the base colour");
 }
 
 }  // namespace
@@ -59,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::Color color;
     if (engine::RichText::ParseColor(text, color) &&
         (!InUnitRange(color.r) || !InUnitRange(color.g) || !InUnitRange(color.b) || !InUnitRange(color.a)))
-        Fail("a colour read from text is outside 0..1");
+        fuzzsupport::Fail("a colour read from text is outside 0..1");
 
     engine::SceneObject& object = engine::SceneObject::Create("Label");
     object.AddComponent<engine::RectTransform>().SetSizeDelta(engine::Vector2(160.0f, 60.0f));

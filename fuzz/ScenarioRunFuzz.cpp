@@ -19,7 +19,7 @@
 
 #include "engine/backends/headless/Scenario.h"
 #include "engine/backends/headless/ScenarioRun.h"
-#include "engine/log/Log.h"
+#include "support/FuzzSupport.h"
 
 namespace {
 
@@ -34,11 +34,7 @@ std::filesystem::path ContentFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        if (std::getenv("BRAMBLETON_FUZZ_LOG") == nullptr) engine::Log::SetTerminalEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::QuietLog();
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     const engine::Json document = engine::Json::parse(text, nullptr, false);

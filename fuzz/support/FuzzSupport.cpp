@@ -223,9 +223,7 @@ REGISTER_DATA_ASSET(Tuning, "Fuzz.Tuning") {
 
 engine::Engine& SharedEngine() {
     static engine::Engine* const shared = [] {
-        // Quiet by default: a fuzzer runs millions of inputs. Set BRAMBLETON_FUZZ_LOG to see why one was
-        // refused.
-        if (std::getenv("BRAMBLETON_FUZZ_LOG") == nullptr) engine::Log::SetTerminalEnabled(false);
+        QuietLog();
         auto* made = new engine::Engine();
         made->AddModule<engine::ResourcesModule>(Content().Root());
         // Animators in content and in the animation targets move and fire their clip events.
@@ -247,6 +245,26 @@ engine::Json ParseInput(const std::uint8_t* data, std::size_t size) {
 void Note(const std::string& text) {
     static const bool enabled = std::getenv("BRAMBLETON_FUZZ_LOG") != nullptr;
     if (enabled) std::fprintf(stderr, "[refused] %s\n", text.c_str());
+}
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+void ExpectReason(const std::string& error, const char* what) {
+    Note(error);
+    if (error.empty()) Fail(what);
+}
+
+void QuietLog() {
+    // Quiet by default: a fuzzer runs millions of inputs. Set BRAMBLETON_FUZZ_LOG to see why one
+    // was refused.
+    static const bool quiet = [] {
+        if (std::getenv("BRAMBLETON_FUZZ_LOG") == nullptr) engine::Log::SetTerminalEnabled(false);
+        return true;
+    }();
+    (void)quiet;
 }
 
 void BeginInput() {

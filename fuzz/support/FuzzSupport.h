@@ -170,6 +170,13 @@ engine::Json ParseInput(const std::uint8_t* data, std::size_t size);
 
 // Prints why an input was refused, when BRAMBLETON_FUZZ_LOG is set (for reading reproducers).
 void Note(const std::string& text);
+// Stops the run because a check of the target failed; `what` says which.
+[[noreturn]] void Fail(const char* what);
+// A refusal always says why: notes `error`, and fails with `what` when it is empty.
+void ExpectReason(const std::string& error, const char* what);
+// Silences the terminal log unless BRAMBLETON_FUZZ_LOG is set (SharedEngine does it too); for
+// targets without the shared engine, called at the start of every input (only the first acts).
+void QuietLog();
 
 // Starts an input: resets the per-input budget of template copies.
 void BeginInput();
