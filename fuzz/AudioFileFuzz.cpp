@@ -20,6 +20,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/log/Log.h"
+#include "support/FuzzSupport.h"
 
 // Debian's libsndfile 1.2 leaves a little Vorbis decoder state behind when it gives up on
 // a malformed Ogg stream. That is the system library's fault, not ours: leaks that start
@@ -29,11 +30,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        engine::Log::SetTerminalEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::QuietLog();
 
     constexpr std::string_view kRefusal = "The audio clip 'Fuzz/Input' could not be read: ";
     engine::LogCapture capture;

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/log/Log.h"
 #include "engine/render/Mesh.h"
 #include "engine/scenes/GltfModel.h"
+#include "support/FuzzSupport.h"
 
 namespace {
 
@@ -59,11 +59,7 @@ void Check(const std::uint8_t* data, std::size_t size, const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        engine::Log::SetTerminalEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::QuietLog();
     engine::Engine engine;
     Check(data, size, "model.glb");
     Check(data, size, "model.gltf");

@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/assets/ResourceStore.h"
+#include "engine/assets/TextAsset.h"
 #include "engine/core/SceneObject.h"
 #include "engine/reflection/ReadContext.h"
 #include "localization/ByteReader.h"
@@ -28,6 +29,8 @@ namespace {
 
 using Corvane::Utilities::ByteReader;
 using Corvane::Utilities::Localization::LocalizationSystem;
+
+constexpr const char* kTablePath = "Localization/Fuzz";
 
 // Whether `text` is well-formed UTF-8: no stray continuation bytes, no overlong forms,
 // no surrogates, nothing above U+10FFFF.
@@ -66,8 +69,10 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-void ReadEveryRow(std::string_view bytes) {
-    const std::vector<std::vector<std::string>> expected = testsupport::ReferenceRows(bytes);
+using Rows = std::vector<std::vector<std::string>>;
+using Table = std::map<std::string, std::vector<std::string>>;
+
+void ReadEveryRow(std::string_view bytes, const Rows& expected) {
     ByteReader reader(bytes);
     ByteReader viewer(bytes);
     std::vector<std::string_view> views;
@@ -98,8 +103,7 @@ void ReadEveryRow(std::string_view bytes) {
 }
 
 // The loaded table holds exactly the keys and texts of the line-by-line reading.
-void CheckTable(const LocalizationSystem::Table& table, std::string_view bytes) {
-    const auto expected = testsupport::ReferenceTable(bytes);
+void CheckTable(const LocalizationSystem::Table& table, const Table& expected) {
     bool same = table.size() == expected.size();
     for (auto it = expected.begin(); same && it != expected.end(); ++it) {
         const auto texts = table.Find(it->first);
@@ -129,11 +133,11 @@ std::optional<std::string> ExpectedText(const std::vector<std::string>& texts, i
 }
 
 // Every key's lookup in the languages set now gives what its texts say.
-void CheckLookups(LocalizationSystem& system, std::string_view bytes) {
+void CheckLookups(LocalizationSystem& system, const Table& expected) {
     const int language = system.IndexOfLanguage(system.Language());
     const int cascading = system.IndexOfLanguage(system.CascadingLanguage());
     const int fallback = system.IndexOfLanguage(system.DefaultCascadingLanguage());
-    for (const auto& [key, texts] : testsupport::ReferenceTable(bytes)) {
+    for (const auto& [key, texts] : expected) {
         const auto found = system.Get(key);
         if ((found ? std::optional<std::string>(*found) : std::nullopt) !=
             ExpectedText(texts, language, cascading, fallback)) {
@@ -144,35 +148,43 @@ void CheckLookups(LocalizationSystem& system, std::string_view bytes) {
     }
 }
 
-void LoadAsTable(std::string_view bytes) {
-    engine::ResourceStore& store = fuzzsupport::Store();
-    const std::filesystem::path file = store.Root() / "Localization" / "Fuzz.csv";
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    // The store caches the table by path; without this every input would see the first one.
-    engine::Resources::Current()->UnloadAll();
-
+// The system the tables load into: made once, as making and destroying an object per input
+// costs more than most tables take to read.
+LocalizationSystem& System() {
+    static engine::ObjectHandle handle;
+    if (auto* alive = dynamic_cast<LocalizationSystem*>(engine::ObjectTable::Resolve(handle))) return *alive;
     engine::SceneObject& object = engine::SceneObject::Create("LanguageTable");
     auto& system = object.AddComponent<LocalizationSystem>();
     engine::ReadContext context;
     if (!system.Type()
              ->FindField("dictionaryFileName")
-             ->read(static_cast<engine::Object*>(&system), engine::Json("Localization/Fuzz"), context)) {
+             ->read(static_cast<engine::Object*>(&system), engine::Json(kTablePath), context)) {
         std::fprintf(stderr, "the fuzz harness could not set dictionaryFileName: %s\n",
                      context.Error().c_str());
         std::abort();
     }
+    handle = system.Handle();
+    return system;
+}
+
+void LoadAsTable(std::string_view bytes, const Table& expected) {
+    // The store hands the system this text as the table file's; the text kind reads a file's
+    // bytes unchanged, so writing the file for every input would only cost time.
+    fuzzsupport::Store().Add(kTablePath, std::make_unique<engine::TextAsset>(std::string(bytes)));
+    LocalizationSystem& system = System();
+    // Every input starts from the default languages, whatever the one before chose.
+    system.SetLanguage(std::string());
+    system.SetCascadingLanguage(std::string());
 
     system.LoadDictionary();
-    CheckTable(system.Dictionary(), bytes);
+    CheckTable(system.Dictionary(), expected);
     const std::vector<std::string> languages = system.KnownLanguages();
-    CheckLookups(system, bytes);
+    CheckLookups(system, expected);
     // A few languages, each with another as the cascading one: every change picks the texts again.
     for (std::size_t l = 0; l < languages.size() && l < 3; ++l) {
         system.SetLanguage(languages[l]);
         system.SetCascadingLanguage(languages[(l + 1) % languages.size()]);
-        CheckLookups(system, bytes);
+        CheckLookups(system, expected);
     }
     if (!languages.empty()) system.SetLanguage(languages.front());
     for (const char* key : {"HELLO", "KEY", "", "LONELY"})
@@ -186,8 +198,8 @@ void LoadAsTable(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     (void)fuzzsupport::SharedEngine();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    ReadEveryRow(bytes);
-    LoadAsTable(bytes);
-    fuzzsupport::ClearWorld();
+    const Rows rows = testsupport::ReferenceRows(bytes);
+    ReadEveryRow(bytes, rows);
+    LoadAsTable(bytes, testsupport::ReferenceTable(rows));
     return 0;
 }

@@ -1,9 +1,5 @@
 // Feeds arbitrary bytes to the settings file reader. The reader must never crash,
 // and whatever it accepts must survive a write and a second read unchanged.
-//
-// Sources: fuzz/SettingsFileFuzz.cpp src/engine/settings/SettingsFile.cpp
-//   clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//       fuzz/SettingsFileFuzz.cpp src/engine/settings/SettingsFile.cpp -o settings_file_fuzz
 
 #include <bit>
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/animation/AnimationModule.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -41,6 +42,16 @@ const char* const kFiles[][2] = {
     {"Data/Loop.asset.json", R"({ "type": "Fuzz.Tuning", "next": "Data/Loop" })"},
     {"Data/Ping.asset.json", R"({ "type": "Fuzz.Tuning", "next": "Data/Pong" })"},
     {"Data/Pong.asset.json", R"({ "type": "Fuzz.Tuning", "next": "Data/Ping" })"},
+    {"Animations/Wave.anim.json", R"({ "length": 1, "loop": true,
+  "curves": [ { "path": "", "property": "localPosition.y", "keys": [[0, 0], [0.5, 1], [1, 0]] },
+              { "path": "Eye", "property": "localEulerAngles.z", "keys": [[0, -10], [1, 10]] },
+              { "path": "Eye", "property": "active", "keys": [[0, 1, 0, "step"], [0.5, 0, "step", "step"]] } ],
+  "events": [ { "frame": 6, "operation": "Ping" }, { "time": 0.5, "operation": "Count", "arg": 2 },
+              { "time": 0.9, "operation": "Say", "arg": "wave" } ] })"},
+    {"Animations/Hop.anim.json", R"({ "length": 0.5,
+  "curves": [ { "path": "", "property": "localScale.y", "keys": [[0, 1], [0.25, 2], [0.5, 1]] } ],
+  "events": [ { "time": 0.25, "operation": "Spawn" }, { "time": 0.5, "operation": "DestroyTarget" } ] })"},
+    {"Animations/Still.anim.json", R"({ "length": 2, "curves": [] })"},
 };
 
 class ContentFolder {
@@ -212,11 +223,11 @@ REGISTER_DATA_ASSET(Tuning, "Fuzz.Tuning") {
 
 engine::Engine& SharedEngine() {
     static engine::Engine* const shared = [] {
-        // Quiet by default: a fuzzer runs millions of inputs. Set BRAMBLETON_FUZZ_LOG to see why one was
-        // refused.
-        if (std::getenv("BRAMBLETON_FUZZ_LOG") == nullptr) engine::Log::SetTerminalEnabled(false);
+        QuietLog();
         auto* made = new engine::Engine();
         made->AddModule<engine::ResourcesModule>(Content().Root());
+        // Animators in content and in the animation targets move and fire their clip events.
+        made->AddModule<engine::AnimationModule>();
         return made;
     }();
     return *shared;
@@ -234,6 +245,26 @@ engine::Json ParseInput(const std::uint8_t* data, std::size_t size) {
 void Note(const std::string& text) {
     static const bool enabled = std::getenv("BRAMBLETON_FUZZ_LOG") != nullptr;
     if (enabled) std::fprintf(stderr, "[refused] %s\n", text.c_str());
+}
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+void ExpectReason(const std::string& error, const char* what) {
+    Note(error);
+    if (error.empty()) Fail(what);
+}
+
+void QuietLog() {
+    // Quiet by default: a fuzzer runs millions of inputs. Set BRAMBLETON_FUZZ_LOG to see why one
+    // was refused.
+    static const bool quiet = [] {
+        if (std::getenv("BRAMBLETON_FUZZ_LOG") == nullptr) engine::Log::SetTerminalEnabled(false);
+        return true;
+    }();
+    (void)quiet;
 }
 
 void BeginInput() {

@@ -15,6 +15,9 @@
 //   Data/Chain        a Fuzz.Tuning whose "next" is Data/Base
 //   Data/Loop         a Fuzz.Tuning whose "next" is itself
 //   Data/Ping, Pong   two Fuzz.Tunings whose "next" is each other
+//   Animations/Wave   a looping clip moving the root and "Eye", with events calling Probe operations
+//   Animations/Hop    a clip whose events spawn a copy and destroy the probe's target
+//   Animations/Still  a clip without curves
 // The cyclic ones are authoring mistakes a loader must survive; they are left out of the
 // dictionary so the fuzzers spend their time elsewhere, and fuzz/regressions names them.
 
@@ -155,8 +158,9 @@ private:
     int uses_ = 0;
 };
 
-// The process's engine, with a ResourcesModule on the content folder; made on first use,
-// with the terminal log silenced. Never destroyed: libFuzzer leaves through exit().
+// The process's engine, with a ResourcesModule on the content folder and an AnimationModule;
+// made on first use, with the terminal log silenced. Never destroyed: libFuzzer leaves
+// through exit().
 engine::Engine& SharedEngine();
 // The store of the shared engine.
 engine::ResourceStore& Store();
@@ -166,6 +170,13 @@ engine::Json ParseInput(const std::uint8_t* data, std::size_t size);
 
 // Prints why an input was refused, when BRAMBLETON_FUZZ_LOG is set (for reading reproducers).
 void Note(const std::string& text);
+// Stops the run because a check of the target failed; `what` says which.
+[[noreturn]] void Fail(const char* what);
+// A refusal always says why: notes `error`, and fails with `what` when it is empty.
+void ExpectReason(const std::string& error, const char* what);
+// Silences the terminal log unless BRAMBLETON_FUZZ_LOG is set (SharedEngine does it too); for
+// targets without the shared engine, called at the start of every input (only the first acts).
+void QuietLog();
 
 // Starts an input: resets the per-input budget of template copies.
 void BeginInput();

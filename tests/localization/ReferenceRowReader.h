@@ -98,13 +98,17 @@ inline std::vector<std::vector<std::string>> ReferenceRows(std::string_view byte
 
 // The key -> texts table those rows make: the header names the languages, a row of fewer than two
 // cells ends the table, a key met again takes the later row.
-inline std::map<std::string, std::vector<std::string>> ReferenceTable(std::string_view bytes) {
-    const std::vector<std::vector<std::string>> rows = ReferenceRows(bytes);
+inline std::map<std::string, std::vector<std::string>> ReferenceTable(
+    const std::vector<std::vector<std::string>>& rows) {
     std::map<std::string, std::vector<std::string>> table;
     if (rows.empty() || rows[0].size() < 2) return table;
     for (std::size_t r = 1; r < rows.size() && rows[r].size() >= 2; ++r)
         table[rows[r][0]] = std::vector<std::string>(rows[r].begin() + 1, rows[r].end());
     return table;
+}
+
+inline std::map<std::string, std::vector<std::string>> ReferenceTable(std::string_view bytes) {
+    return ReferenceTable(ReferenceRows(bytes));
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "engine/assets/ResourceStore.h"
 #include "engine/core/SceneObject.h"
@@ -172,6 +173,11 @@ std::shared_ptr<AnimationClipData> ReadAnimationClipData(const Json& document, c
             ctx.Fail("\"curves\" is a list of clip curves");
             return fail();
         }
+        if (curves.size() > kMaxClipCurves) {
+            ctx.Fail("a clip has at most " + std::to_string(kMaxClipCurves) + " curves, this one has " +
+                     std::to_string(curves.size()));
+            return fail();
+        }
         for (std::size_t i = 0; i < curves.size(); ++i) {
             ReadContext::Scope item(ctx, i);
             ClipCurve curve;
@@ -260,6 +266,13 @@ void AnimationClip::SetCurve(std::string path, AnimatedProperty property, Animat
             c.curve = std::move(curve);
             return;
         }
+    }
+    if (data_.curves.size() >= kMaxClipCurves) {
+        Log::Warning("An animation clip has at most " + std::to_string(kMaxClipCurves) +
+                         " curves; the curve for " + std::string(AnimatedPropertyName(property)) + " of \"" +
+                         path + "\" is not added",
+                     this);
+        return;
     }
     data_.curves.push_back(ClipCurve{std::move(path), property, std::move(curve)});
     RebuildTracks();

@@ -5,6 +5,7 @@
 // docs/ANIMATION_AND_XR.md for the format); animator controllers play them.
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +41,9 @@ inline constexpr int kAnimatedPropertyCount = 10;
 // The property named in content ("localPosition.x"), or nothing for an unknown name.
 std::optional<AnimatedProperty> AnimatedPropertyFromName(std::string_view name);
 std::string_view AnimatedPropertyName(AnimatedProperty property);
+
+// Curves one clip may hold (tracks keep curve indices in 16 bits); longer files are refused.
+inline constexpr std::size_t kMaxClipCurves = 4096;
 
 // One curve of a clip and what it drives.
 struct ClipCurve {
@@ -99,7 +103,8 @@ public:
     void SetLooping(bool loop) { data_.loop = loop; }
 
     const std::vector<ClipCurve>& Curves() const { return data_.curves; }
-    // Sets the curve of one property of one target, replacing a curve it had there.
+    // Sets the curve of one property of one target, replacing a curve it had there; a new curve
+    // beyond kMaxClipCurves is refused with a warning.
     void SetCurve(std::string path, AnimatedProperty property, AnimationCurve curve);
     // The curves grouped by target, in order of their first curve.
     const std::vector<Track>& Tracks() const { return tracks_; }

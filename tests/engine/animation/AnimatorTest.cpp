@@ -457,6 +457,33 @@ TEST_F(AnimatorTest, BrokenFilesAreRefusedWithTheirPlaceAndCause) {
             << c.json;
         EXPECT_THAT(error, HasSubstr(c.error)) << c.json;
     }
+    // Curve counts: tracks index curves in 16 bits, and each new curve is checked against all
+    // others, so a clip of many thousand curves would be read wrongly and slowly.
+    for (const std::size_t count : {engine::kMaxClipCurves, engine::kMaxClipCurves + 1}) {
+        engine::Json curves = engine::Json::array();
+        for (std::size_t i = 0; i < count; ++i)
+            curves.push_back(
+                {{"path", "Arm" + std::to_string(i / 10)},
+                 {"property", engine::AnimatedPropertyName(static_cast<engine::AnimatedProperty>(i % 10))},
+                 {"keys", engine::Json::array()}});
+        std::string error;
+        const auto read = engine::ReadAnimationClipData(engine::Json{{"length", 1}, {"curves", curves}},
+                                                        "Many.anim.json", "Many", error);
+        EXPECT_EQ(read != nullptr, count == engine::kMaxClipCurves) << count;
+        if (read == nullptr) {
+            EXPECT_THAT(
+                error,
+                HasSubstr("Many.anim.json: /curves: a clip has at most 4096 curves, this one has 4097"));
+            continue;
+        }
+        engine::AnimationClip clip(*read);
+        clip.SetCurve("Tail", engine::AnimatedProperty::ScaleX, engine::AnimationCurve());
+        EXPECT_EQ(clip.Curves().size(), engine::kMaxClipCurves);
+        EXPECT_EQ(log.Count(LogLevel::Warning,
+                            "An animation clip has at most 4096 curves; the curve for localScale.x of "
+                            "\"Tail\" is not added"),
+                  1);
+    }
 
     content.Write("Controllers/Lost.controller.json",
                   R"({ "layers": [ { "states": [ { "name": "Idle", "clip": "Animations/Nope" } ] } ] })");
