@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/FieldTraits.h"
+#include "engine/reflection/Suggest.h"
 #include "engine/reflection/TypeRegistry.h"
 #include "engine/scenes/ContentBuilder.h"
 
@@ -94,7 +95,8 @@ std::unique_ptr<DataAsset> ReadDataAsset(const Json& document, const std::string
     const TypeInfo* type = TypeRegistry::Find(typeName);
     if (type == nullptr || type->Kind() != TypeKind::DataAsset || !type->IsCreatable()) {
         ReadContext::Scope scope(context, "type");
-        context.Fail(type == nullptr ? "unknown type \"" + typeName + "\""
+        context.Fail(type == nullptr ? "unknown type \"" + typeName + "\"" +
+                                           DidYouMean(typeName, TypeRegistry::NamesOf(TypeKind::DataAsset))
                                      : "\"" + typeName + "\" is not a data asset type");
         error = context.Error();
         return nullptr;
@@ -110,7 +112,7 @@ std::unique_ptr<DataAsset> ReadDataAsset(const Json& document, const std::string
         ReadContext::Scope scope(context, key);
         const FieldInfo* field = type->FindField(key);
         if (field == nullptr) {
-            context.Fail("unknown field \"" + key + "\" of " + typeName);
+            context.Fail("unknown field \"" + key + "\" of " + typeName + DidYouMean(key, type->FieldNames()));
             error = context.Error();
             return nullptr;
         }
