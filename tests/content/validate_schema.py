@@ -48,7 +48,7 @@ def main():
     validators = {}
     failures = []
     checked = 0
-    for root in (source / "content", source / "samples" / "hello"):
+    for root in (source / "content", *sorted(p for p in (source / "samples").iterdir() if p.is_dir())):
         for path in sorted(root.rglob("*.json")):
             kind = kind_of(path, root)
             if kind is None:

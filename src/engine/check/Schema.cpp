@@ -50,7 +50,7 @@ Json FieldProperties(const TypeInfo& type) {
     Json properties = Json::object();
     for (const FieldInfo* field : type.AllFields()) {
         Json schema = field->schema ? field->schema() : Json::object();
-        std::string description = field->typeName;
+        std::string description = field->TypeName();
         if (defaults.is_object() && defaults.contains(field->name)) {
             description += "; default " + Rounded(defaults[field->name]).dump();
         }
@@ -374,7 +374,7 @@ void Section(std::string& out, const std::string& title, const std::vector<const
                 }
                 std::string refers = field->refers.empty() ? "" : field->refers;
                 if (!field->refersWhen.empty()) refers += " (when `" + field->refersWhen + "`)";
-                out += "| `" + field->name + "` | " + Cell(field->typeName) + " | " + Cell(value) + " | " + refers +
+                out += "| `" + field->name + "` | " + Cell(field->TypeName()) + " | " + Cell(value) + " | " + refers +
                        " |\n";
             }
         }

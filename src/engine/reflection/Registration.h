@@ -146,6 +146,7 @@ public:
         FieldInfo field;
         field.name = std::move(name);
         field.typeName = FieldTraits<V>::Name();
+        field.currentTypeName = &FieldTraits<V>::Name;
         field.assetType = AssetTypeOf<V>::Get();
         field.read = [member](void* self, const Json& value, ReadContext& context) {
             return FieldTraits<V>::Read(value, Self<C>(self)->*member, context);

@@ -34,6 +34,10 @@ enum class TypeKind { Component, DataAsset, Record, Enum, Object };
 struct FieldInfo {
     std::string name;
     std::string typeName;  // for messages and the schema: "float", "list of Vector3", ...
+    // The type name worked out now: a record or enum registered after this field's type still
+    // reads "unregistered" in `typeName`, which is filled in during static initialisation.
+    std::string (*currentTypeName)() = nullptr;
+    std::string TypeName() const { return currentTypeName != nullptr ? currentTypeName() : typeName; }
     // The asset type a field refers to by resource path (a Ref or a list of Refs to an asset
     // type); void for other fields. Asynchronous loads decode those assets ahead.
     std::type_index assetType = typeid(void);

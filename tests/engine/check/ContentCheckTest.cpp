@@ -278,7 +278,7 @@ TEST(ContentCheckTest, AFolderThatIsNotThereCannotBeChecked) {
 }
 
 TEST(ContentCheckTest, TheBundledContentAndTheSamplesCheckClean) {
-    for (const char* folder : {"content", "samples/hello"}) {
+    for (const char* folder : {"content", "samples/hello", "samples/tutorial"}) {
         SCOPED_TRACE(folder);
         std::vector<engine::ContentMistake> mistakes;
         std::size_t files = 0;
