@@ -53,13 +53,18 @@ void AddCheckCommand(CLI::App& app) {
                 mistake.file = (folder / mistake.file).generic_string();
                 std::cout << mistake.Text() << "\n";
             }
+        }
+        std::size_t warnings = 0;
+        for (const engine::ContentMistake& mistake : mistakes) warnings += mistake.warning ? 1 : 0;
+        const std::size_t errors = mistakes.size() - warnings;
+        if (!args->json) {
             std::cerr << "brambleton check: " << files << " files in " << args->content << ", "
-                      << (mistakes.empty() ? std::string("no mistakes")
-                                           : std::to_string(mistakes.size()) +
-                                                 (mistakes.size() == 1 ? " mistake" : " mistakes"))
+                      << (errors == 0 ? std::string("no mistakes")
+                                      : std::to_string(errors) + (errors == 1 ? " mistake" : " mistakes"))
+                      << (warnings == 0 ? std::string() : ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"))
                       << "\n";
         }
-        if (!mistakes.empty()) throw CLI::RuntimeError(1);
+        if (errors != 0) throw CLI::RuntimeError(1);
     });
 }
 

@@ -21,6 +21,10 @@ def schema_of(program, kind):
     return jsonschema.Draft202012Validator(schema)
 
 
+def data_asset_types(validator):
+    return set(validator.schema["$defs"]["DataAsset"]["properties"]["type"]["enum"])
+
+
 def kind_of(path, root):
     name = path.name
     relative = path.relative_to(root).as_posix()
@@ -55,8 +59,12 @@ def main():
                 continue
             if kind not in validators:
                 validators[kind] = schema_of(program, kind)
+            document = json.loads(path.read_text())
+            # A data asset of a type with no code yet is content waiting for it: `check` warns.
+            if kind == "data-asset" and document.get("type") not in data_asset_types(validators[kind]):
+                continue
             checked += 1
-            for error in errors(validators[kind], json.loads(path.read_text())):
+            for error in errors(validators[kind], document):
                 failures.append(f"{path}: /{'/'.join(map(str, error.absolute_path))}: {error.message}")
 
     # Each broken copy of a valid scene must be refused.

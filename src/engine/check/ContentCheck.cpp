@@ -163,6 +163,7 @@ std::string ContentMistake::Text() const {
     if (!path.empty()) text += path;
     if (!object.empty()) text += (path.empty() ? "(" : " (") + object + ")";
     if (!path.empty() || !object.empty()) text += ": ";
+    if (warning) text += "warning: ";
     text += cause;
     if (!fix.empty()) text += "; " + fix;
     return text;
@@ -177,6 +178,7 @@ Json ContentMistake::ToJson() const {
     out["object"] = object;
     out["cause"] = cause;
     out["fix"] = fix;
+    out["warning"] = warning;
     return out;
 }
 
@@ -444,6 +446,24 @@ bool ContentCheck::Run(const fs::path& root, std::vector<ContentMistake>& mistak
         }
     }
 
+    // What the content names by path, so a data asset nothing uses can be told apart.
+    std::set<std::string> named;
+    for (const CheckedFile& file : run.files) {
+        const Json* document = &file.document;
+        Json wrapped;
+        if (file.kind == "object template") {
+            wrapped = Json{{"objects", Json::array({file.document})}};
+            document = &wrapped;
+        }
+        if (file.kind == "scene" || file.kind == "object template") {
+            for (const auto& [path, type] : ContentBuilder::CollectAssets(*document)) named.insert(path);
+        } else if (file.kind == "data asset" && file.document.is_object()) {
+            for (auto it = file.document.begin(); it != file.document.end(); ++it) {
+                if (it->is_string()) named.insert(it->get<std::string>());
+            }
+        }
+    }
+
     // Every asset decoded and made as a load would; templates are built below.
     for (const auto& [rel, kindIndex] : assets) {
         if (broken.count(rel) != 0) continue;
@@ -451,7 +471,19 @@ bool ContentCheck::Run(const fs::path& root, std::vector<ContentMistake>& mistak
         std::string assetError;
         AssetPayload payload = kind.decode(root / rel, assetError);
         if (payload) kind.make(payload, assetError);
-        if (!assetError.empty()) run.ReportError(assetError, rel);
+        if (assetError.empty()) continue;
+        run.ReportError(assetError, rel);
+        // A data asset of a type that is not registered yet is content waiting for its code; while
+        // nothing names it, nothing loads it.
+        const CheckedFile* file = run.byPath.count(rel) != 0 ? run.byPath[rel] : nullptr;
+        const std::string name = rel.substr(0, rel.size() - (kind.extensions.empty() ? 0 : kind.extensions[0].size()));
+        if (file != nullptr && file->kind == "data asset" && file->document.is_object() &&
+            file->document.contains("type") && file->document["type"].is_string() &&
+            TypeRegistry::Find(file->document["type"].get<std::string>()) == nullptr && named.count(name) == 0) {
+            run.mistakes.back().warning = true;
+            run.mistakes.back().fix = "nothing in the content names this file, so nothing loads it yet; register the type "
+                                      "before content uses it";
+        }
     }
     for (const CheckedFile& file : run.files) {
         if (broken.count(file.file) != 0) continue;

@@ -32,6 +32,9 @@ struct ContentMistake {
     std::string object;  // the object it belongs to ("#switch \"To the pond\""); may be empty
     std::string cause;
     std::string fix;  // what to do about it; may be empty
+    // Said, but no mistake of the content as it plays: a data asset of a type not registered
+    // (yet) that nothing in the content names.
+    bool warning = false;
 
     // "file:line:column: /path (object): cause; fix"
     std::string Text() const;

@@ -213,7 +213,7 @@ void AddAnimationDefinitions(Json& defs) {
                       {{"name", string},
                        {"defaultState", string},
                        {"states", {{"type", "array"}, {"items", state}}},
-                       {"anyState", {{"type", "object"}, {"properties", {{"transitions", {{"type", "array"}, {"items", transition}}}}}}}}},
+                       {"anyState", {{"type", "array"}, {"items", transition}}}}},
                      {"additionalProperties", false}};
     defs["AnimatorController"] = Json{{"type", "object"},
                                       {"required", {"layers"}},

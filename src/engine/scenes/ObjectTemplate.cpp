@@ -19,7 +19,18 @@ constexpr std::uintmax_t kMaxJsonBytes = 64u * 1024u * 1024u;
 struct ParsedJson {
     Json document;
     std::string file;
+    std::filesystem::path path;
 };
+
+// The name messages give a template or data asset file: its path below the content folder, as
+// the author wrote it ("Prefabs/Sign.prefab.json"); the bare file name without a store.
+std::string ContentName(const ParsedJson& parsed) {
+    ResourceStore* store = Resources::Current();
+    if (store == nullptr) return parsed.file;
+    std::error_code ec;
+    const std::filesystem::path relative = std::filesystem::relative(parsed.path, store->Root(), ec);
+    return ec || relative.empty() || *relative.begin() == ".." ? parsed.file : relative.generic_string();
+}
 
 }  // namespace
 
@@ -44,6 +55,7 @@ namespace {
 AssetPayload ReadJsonFile(const std::filesystem::path& file, std::string& error) {
     auto parsed = std::make_shared<ParsedJson>();
     parsed->file = file.filename().string();
+    parsed->path = file;
     if (!ReadJsonDocument(file, parsed->document, error)) return nullptr;
     return parsed;
 }
@@ -133,7 +145,7 @@ const std::size_t kTemplateKind = ResourceStore::RegisterKind(AssetKind{
     ReadJsonFile,
     [](const AssetPayload& payload, std::string&) -> std::unique_ptr<Asset> {
         auto parsed = std::static_pointer_cast<ParsedJson>(payload);
-        return std::make_unique<ObjectTemplate>(parsed->document, parsed->file);
+        return std::make_unique<ObjectTemplate>(parsed->document, ContentName(*parsed));
     },
 });
 
@@ -148,7 +160,7 @@ const std::size_t kDataAssetKind = ResourceStore::RegisterKind(AssetKind{
     ReadJsonFile,
     [](const AssetPayload& payload, std::string& error) -> std::unique_ptr<Asset> {
         auto parsed = std::static_pointer_cast<ParsedJson>(payload);
-        return ReadDataAsset(parsed->document, parsed->file, Resources::Current(), error);
+        return ReadDataAsset(parsed->document, ContentName(*parsed), Resources::Current(), error);
     },
 });
 

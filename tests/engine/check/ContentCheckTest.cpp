@@ -269,6 +269,28 @@ TEST(ContentCheckTest, MistakesNameTheObjectTheyBelongTo) {
         << checked.mistakes[0].Text();
 }
 
+// A data asset whose type has no code yet is only a warning while nothing names it.
+TEST(ContentCheckTest, ADataAssetOfAnUnknownTypeIsAMistakeOnceContentNamesIt) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named by a scene" : "named by nothing");
+        Pack pack;
+        pack.files["Characters/Later.asset.json"] = R"({ "type": "Tests.Check.NotYetWritten" })";
+        if (named) {
+            pack.Replace("Scenes/Two.scene.json", "{ \"id\": \"bear\", \"name\": \"Bear\",",
+                         "{ \"id\": \"bear\", \"name\": \"Bear\", \"components\": [ { \"type\": \"MeshRenderer\", "
+                         "\"materials\": [\"Characters/Later\"] } ],");
+        }
+        testsupport::TempContent folder;
+        const Checked checked = Check(pack, folder);
+        ASSERT_FALSE(checked.mistakes.empty());
+        EXPECT_EQ(checked.mistakes[0].file, "Characters/Later.asset.json") << Lines(checked.mistakes);
+        EXPECT_NE(checked.mistakes[0].cause.find("unknown type"), std::string::npos) << Lines(checked.mistakes);
+        EXPECT_EQ(checked.mistakes[0].warning, !named) << Lines(checked.mistakes);
+        EXPECT_EQ(checked.mistakes.size(), named ? 2u : 1u) << "named: the scene's reference fails too\n"
+                                                             << Lines(checked.mistakes);
+    }
+}
+
 TEST(ContentCheckTest, AFolderThatIsNotThereCannotBeChecked) {
     std::vector<engine::ContentMistake> mistakes;
     std::size_t files = 0;
@@ -285,6 +307,7 @@ TEST(ContentCheckTest, TheBundledContentAndTheSamplesCheckClean) {
         std::string error;
         ASSERT_TRUE(engine::ContentCheck::Run(std::filesystem::path(BRAMBLETON_SOURCE_DIR) / folder, mistakes, files, error))
             << error;
+        std::erase_if(mistakes, [](const engine::ContentMistake& m) { return m.warning; });
         EXPECT_TRUE(mistakes.empty()) << Lines(mistakes);
         EXPECT_GT(files, 2u);
     }
