@@ -1,6 +1,7 @@
 #include "Demo.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "engine/Engine.h"
@@ -90,6 +91,16 @@ int RunDemo(double seconds) {
     engine.RunSeconds(seconds);
     Say("Done: " + std::to_string(engine.GetWorld().Objects().size()) + " objects remain");
     return 0;
+}
+
+void AddDemoCommand(CLI::App& app) {
+    auto seconds = std::make_shared<double>(4.0);
+    CLI::App* demo = app.add_subcommand("demo", "Run a small scene built in code and print what happens");
+    demo->add_option("--seconds", *seconds, "How long to run, in seconds")->check(CLI::Range(0.0, 3600.0));
+    demo->callback([seconds] {
+        const int code = RunDemo(*seconds);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
 }
 
 }  // namespace brambleton

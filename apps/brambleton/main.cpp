@@ -2,23 +2,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include "CheckCommand.h"
+#include "CommandLine.h"
 #include "Demo.h"
 #include "PlayCommand.h"
 #include "RunCommand.h"
+#include "SchemaCommand.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"brambleton: runs, plays and checks narrated interactive VR stories"};
-    app.require_subcommand(1);
-
-    double demoSeconds = 4.0;
-    CLI::App* demo = app.add_subcommand("demo", "Run a small scene built in code and print what happens");
-    demo->add_option("--seconds", demoSeconds, "How long to run, in seconds")->check(CLI::Range(0.0, 3600.0));
-
+    // One line per subcommand; each one's own file says what it takes.
+    brambleton::AddDemoCommand(app);
     brambleton::AddRunCommand(app);
     brambleton::AddPlayCommand(app);
-
-    CLI11_PARSE(app, argc, argv);
-
-    if (*demo) return brambleton::RunDemo(demoSeconds);
-    return 0;
+    brambleton::AddCheckCommand(app);
+    brambleton::AddSchemaCommand(app);
+    return brambleton::RunCommandLine(app, argc, argv);
 }

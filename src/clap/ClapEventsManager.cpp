@@ -44,7 +44,8 @@ void ClapEventsManager::FirstTimeClapSceneCallback(float timer) {
 }
 
 REGISTER_COMPONENT(ClapEventsManager, "Corvane.Brambleton.ClapEventsManager") {
-    type.Field("microphone", &ClapEventsManager::microphone)
+    type.Doc("Counts claps in the clap scene and completes it at the wanted count or after a fallback time.")
+        .Field("microphone", &ClapEventsManager::microphone)
         .Field("storyteller", &ClapEventsManager::storyteller)
         .Field("clapCountToCompleteScene", &ClapEventsManager::clapCountToCompleteScene)
         .Field("timerBeforeCallback", &ClapEventsManager::timerBeforeCallback)

@@ -200,7 +200,8 @@ void MicrophoneInputManager::CountClaps() {
 }
 
 REGISTER_COMPONENT(MicrophoneInputManager, "Corvane.Brambleton.MicrophoneInputManager") {
-    type.Field("spectrumSamples", &MicrophoneInputManager::spectrumSamples)
+    type.Doc("The spectrum clap detector: hears a clap by the shape of the microphone's spectrum.")
+        .Field("spectrumSamples", &MicrophoneInputManager::spectrumSamples)
         .Field("bandsCount", &MicrophoneInputManager::bandsCount)
         .Field("recordLengthSec", &MicrophoneInputManager::recordLengthSec)
         .Field("recordFrequency", &MicrophoneInputManager::recordFrequency)

@@ -79,7 +79,8 @@ void MicrophoneTrigger::Update() {
 }
 
 REGISTER_COMPONENT(MicrophoneTrigger, "MicrophoneTrigger") {
-    type.Field("_sampleFrequency", &MicrophoneTrigger::_sampleFrequency)
+    type.Doc("The loudness trigger: fires its hook for every frame in which a microphone sample is loud.")
+        .Field("_sampleFrequency", &MicrophoneTrigger::_sampleFrequency)
         .Field("_threshold", &MicrophoneTrigger::_threshold)
         .Field("_trigger", &MicrophoneTrigger::_trigger)
         .Operation("Rec", &MicrophoneTrigger::Rec)

@@ -32,7 +32,8 @@ void EyesPointer::Exit() {
 }
 
 REGISTER_COMPONENT(EyesPointer, "Corvane.Brambleton.EyesPointer") {
-    type.Field("_onEnterMessage", &EyesPointer::_onEnterMessage)
+    type.Doc("The gaze pointer: casts a ray from the camera each frame and tells what it enters and leaves.")
+        .Field("_onEnterMessage", &EyesPointer::_onEnterMessage)
         .Field("_onExitMessage", &EyesPointer::_onExitMessage)
         .Field("_layerMask", &EyesPointer::_layerMask)
         .Field("_maxDistance", &EyesPointer::_maxDistance);

@@ -55,7 +55,8 @@ void LookTriggeredHighlight::StopsBeingVisibleEvent() {
 }
 
 REGISTER_COMPONENT(LookTriggeredHighlight, "Corvane.Brambleton.LookTriggeredHighlight") {
-    type.Base<LookableObject>()
+    type.Doc("Makes its object glow while looked at, up to a full highlight after a dwell time.")
+        .Base<LookableObject>()
         .Field("isHighlightEnabled", &LookTriggeredHighlight::isHighlightEnabled)
         .Field("startingEmission", &LookTriggeredHighlight::startingEmission)
         .Field("maxEmission", &LookTriggeredHighlight::maxEmission)

@@ -15,11 +15,13 @@ void LookTriggeredTimer::FireLookedAfterTimeEvent(float gazeTime) {
 }
 
 REGISTER_RECORD(LookTriggeredTimer::LookTimeEvent, "Corvane.Brambleton.LookTriggeredTimer.LookTimeEvent") {
-    type.Base<LookableObject::LookEvent>().Field("time", &LookTriggeredTimer::LookTimeEvent::time);
+    type.Doc("A gaze hook that fires after a time of looking.").Base<LookableObject::LookEvent>().Field("time", &LookTriggeredTimer::LookTimeEvent::time);
 }
 
 REGISTER_COMPONENT(LookTriggeredTimer, "Corvane.Brambleton.LookTriggeredTimer") {
-    type.Base<LookableObject>().Field("OnLookAtTimeEvent", &LookTriggeredTimer::OnLookAtTimeEvent);
+    type.Doc("Fires hooks after the child has looked at its object for given times.")
+        .Base<LookableObject>()
+        .Field("OnLookAtTimeEvent", &LookTriggeredTimer::OnLookAtTimeEvent);
 }
 
 }  // namespace Corvane::Brambleton

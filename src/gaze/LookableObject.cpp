@@ -37,12 +37,14 @@ void LookableObject::Update() {
 }
 
 REGISTER_RECORD(LookableObject::LookEvent, "Corvane.Brambleton.LookableObject.LookEvent") {
-    type.Field("fireOnce", &LookableObject::LookEvent::fireOnce)
+    type.Doc("A gaze hook that may fire only once.")
+        .Field("fireOnce", &LookableObject::LookEvent::fireOnce)
         .Field("EventToFire", &LookableObject::LookEvent::EventToFire);
 }
 
 REGISTER_COMPONENT(LookableObject, "Corvane.Brambleton.LookableObject") {
-    type.Operation("OnLookingAt", &LookableObject::OnLookingAt)
+    type.Doc("Something the gaze pointer can look at; told when the look starts and stops.")
+        .Operation("OnLookingAt", &LookableObject::OnLookingAt)
         .Operation("OnStoppedLooking", &LookableObject::OnStoppedLooking);
 }
 

@@ -21,6 +21,8 @@ public:
 
     // Whether bytes are left to read.
     bool canRead() const { return mOffset < mBuffer.size(); }
+    // The read position, in bytes from the start.
+    std::size_t Offset() const { return mOffset; }
     // The next physical line, skipping control bytes before it; false at the end of the data.
     bool ReadLine(std::string& line) { return ReadLine(true, line); }
     // The next physical line (CR or LF ends it); false at the end of the data.

@@ -226,15 +226,23 @@ std::string LocalizationSystem::Format(const std::string& key, const std::vector
     return out;
 }
 
-REGISTER_COMPONENT(CascadingLanguageCalculator, "Corvane.Utilities.Localization.CascadingLanguageCalculator") {}
+REGISTER_COMPONENT(CascadingLanguageCalculator, "Corvane.Utilities.Localization.CascadingLanguageCalculator") {
+    type.Doc("Picks the fallback language for a language (an extension point; none is built in).");
+}
 
 REGISTER_COMPONENT(LocalizationSystem, "Corvane.Utilities.Localization.LocalizationSystem") {
-    type.Field("dictionaryFileName", &LocalizationSystem::dictionaryFileName)
+    type.Doc("The language table: every text by key and language, and the current language.")
+        .Field("dictionaryFileName", &LocalizationSystem::dictionaryFileName)
+        .Refers("text")
         .Field("defaultLanguage", &LocalizationSystem::defaultLanguage)
+        .Refers("language")
         .Field("defaultCascadingLanguage", &LocalizationSystem::defaultCascadingLanguage)
+        .Refers("language")
         .Field("cascadingLanguageCalculator", &LocalizationSystem::cascadingLanguageCalculator)
         .Operation("SetLanguage", &LocalizationSystem::SetLanguage)
+        .Refers("language")
         .Operation("SetLanguageAndNotify", &LocalizationSystem::SetLanguageAndNotify)
+        .Refers("language")
         .Operation("SetCascadingLanguage", &LocalizationSystem::SetCascadingLanguage)
         .Operation("LoadDictionary", &LocalizationSystem::LoadDictionary);
 }

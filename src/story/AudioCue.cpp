@@ -18,7 +18,7 @@ void AudioCue::Play() {
 }
 
 REGISTER_COMPONENT(AudioCue, "Corvane.Brambleton.AudioCue") {
-    type.Field("_clip", &AudioCue::_clip).Operation("Play", &AudioCue::Play);
+    type.Doc("Plays one clip through the object's audio source.").Field("_clip", &AudioCue::_clip).Operation("Play", &AudioCue::Play);
 }
 
 }  // namespace Corvane::Brambleton

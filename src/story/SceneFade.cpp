@@ -59,7 +59,8 @@ engine::Routine SceneFade::Fade(float finalAlpha, engine::Callback<> callback, f
 }
 
 REGISTER_COMPONENT(SceneFade, "Corvane.Brambleton.SceneFade") {
-    type.Field("fadeImage", &SceneFade::fadeImage)
+    type.Doc("Covers the view with a full-screen image and fades its alpha.")
+        .Field("fadeImage", &SceneFade::fadeImage)
         .Field("fadeTime", &SceneFade::fadeTime)
         .Operation("SetAlphaTo", &SceneFade::SetAlphaTo)
         .Operation("FadeToBlack", static_cast<void (SceneFade::*)()>(&SceneFade::FadeToBlack))

@@ -17,15 +17,17 @@ void TimeEvent::FireEvent() {
 }
 
 REGISTER_RECORD(StoryEvent, "Corvane.Brambleton.StoryEvent") {
-    type.Field("fireOnce", &StoryEvent::fireOnce).Field("EventToFire", &StoryEvent::EventToFire);
+    type.Doc("A hook of the story driver that may fire only once.").Field("fireOnce", &StoryEvent::fireOnce).Field("EventToFire", &StoryEvent::EventToFire);
 }
 
 REGISTER_RECORD(TimeEvent, "Corvane.Brambleton.TimeEvent") {
-    type.Field("time", &TimeEvent::time).Field("action", &TimeEvent::action);
+    type.Doc("A hook that fires at a time into a voice-over clip.").Field("time", &TimeEvent::time).Field("action", &TimeEvent::action);
 }
 
 REGISTER_RECORD(AudioEvent, "Corvane.Brambleton.AudioEvent") {
-    type.Field("clipName", &AudioEvent::clipName)
+    type.Doc("One voice-over entry: the clip \"Audio/<clipName>_<language>\" and the hooks at its start, end and times.")
+        .Field("clipName", &AudioEvent::clipName)
+        .Refers("voiceClip")
         .Field("onClipStart", &AudioEvent::onClipStart)
         .Field("onClipEnd", &AudioEvent::onClipEnd)
         .Field("onClipTime", &AudioEvent::onClipTime);

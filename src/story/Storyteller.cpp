@@ -155,7 +155,8 @@ engine::Routine Storyteller::FireEventAfterDelay(engine::Callback<> callback, fl
 }
 
 REGISTER_COMPONENT(Storyteller, "Corvane.Brambleton.Storyteller") {
-    type.Field("audioSource", &Storyteller::audioSource)
+    type.Doc("Drives a story scene: plays its voice-over entries in order with their hooks, shows the navigation buttons and fades to the next or previous scene.")
+        .Field("audioSource", &Storyteller::audioSource)
         .Field("prevNavigationButton", &Storyteller::prevNavigationButton)
         .Field("nextNavigationButton", &Storyteller::nextNavigationButton)
         .Field("sceneFader", &Storyteller::sceneFader)
@@ -163,8 +164,10 @@ REGISTER_COMPONENT(Storyteller, "Corvane.Brambleton.Storyteller") {
         .Field("defaultNavigationTimerActivate", &Storyteller::defaultNavigationTimerActivate)
         .Field("hasPreviousScene", &Storyteller::hasPreviousScene)
         .Field("prevSceneName", &Storyteller::prevSceneName)
+        .Refers("scene", "hasPreviousScene")
         .Field("hasNextScene", &Storyteller::hasNextScene)
         .Field("nextSceneName", &Storyteller::nextSceneName)
+        .Refers("scene", "hasNextScene")
         .Field("thisIndex", &Storyteller::thisIndex)
         .Field("audioEvents", &Storyteller::audioEvents)
         .Field("onSceneStart", &Storyteller::onSceneStart)

@@ -497,6 +497,7 @@ void Animator::OnDisable() {
 }
 
 REGISTER_COMPONENT(Animator, "Animator") {
+    type.Doc("The Animator component: runs an animator controller on its scene object.");
     type.Field("controller", &Animator::controller_)
         .Field("enabled", &Animator::enabledField_)
         .Field("speed", &Animator::speed_)

@@ -73,6 +73,13 @@ public:
     }
     Asset* Load(std::string_view path, std::type_index type);
 
+    // Whether a file for an asset of `type` exists at `path`, without decoding it.
+    bool Exists(std::string_view path, std::type_index type) const {
+        std::size_t kind = 0;
+        std::filesystem::path file;
+        return Find(path, type, kind, file);
+    }
+
     // Adds an asset made in code under a path; it replaces a cached one.
     Asset& Add(std::string path, std::unique_ptr<Asset> asset);
     // Forgets cached assets; references to them become absent.

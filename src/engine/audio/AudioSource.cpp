@@ -341,6 +341,7 @@ bool AudioSource::Render(float* out, int frames, bool waitForClips) {
 }
 
 REGISTER_COMPONENT(AudioSource, "AudioSource") {
+    type.Doc("Plays clips into the mix: one main clip (Play, PlayDelayed, Stop, Pause) and any number of one-shots overlaid on it (PlayOneShot), all at the source's volume.");
     type.Field("clip", &AudioSource::clip_)
         .Field("volume", &AudioSource::volume_)
         .Field("pitch", &AudioSource::pitch_)

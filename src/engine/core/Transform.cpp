@@ -177,6 +177,7 @@ bool Transform::IsChildOf(const Transform& parent) const {
 }
 
 REGISTER_COMPONENT(Transform, "Transform") {
+    type.Doc("Placement of a scene object: local position, rotation and scale relative to its parent, and the hierarchy itself.");
     type.Field("localPosition", &Transform::localPosition_)
         .Field("localRotation", &Transform::localRotation_)
         .Field("localScale", &Transform::localScale_);

@@ -28,10 +28,12 @@ void Collider::OnDisable() {
 }
 
 REGISTER_COMPONENT(Collider, "Collider") {
+    type.Doc("3D colliders: box, sphere and capsule shapes placed on a scene object.");
     type.Field("center", &Collider::center).Field("isTrigger", &Collider::isTrigger);
 }
 
 REGISTER_COMPONENT(BoxCollider, "BoxCollider") {
+    type.Doc("An axis-aligned box in the object's local space.");
     type.Base<Collider>().Field("size", &BoxCollider::size);
 }
 
@@ -40,6 +42,7 @@ REGISTER_COMPONENT(SphereCollider, "SphereCollider") {
 }
 
 REGISTER_COMPONENT(CapsuleCollider, "CapsuleCollider") {
+    type.Doc("A cylinder with half-sphere ends along one local axis.");
     type.Base<Collider>()
         .Field("radius", &CapsuleCollider::radius)
         .Field("height", &CapsuleCollider::height)

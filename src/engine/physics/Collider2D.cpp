@@ -36,6 +36,7 @@ void Collider2D::OnDisable() {
 }
 
 REGISTER_COMPONENT(Collider2D, "Collider2D") {
+    type.Doc("2D colliders in the x-y plane: boxes and circles.");
     type.Field("offset", &Collider2D::offset).Field("isTrigger", &Collider2D::isTrigger);
 }
 

@@ -195,6 +195,7 @@ Json FieldTraits<RigidbodyConstraints>::Schema() {
 }
 
 REGISTER_COMPONENT(Rigidbody, "Rigidbody") {
+    type.Doc("A rigid body: makes the colliders of its object and of the children below it (down to the next rigid body) move as one, driven by gravity, forces and contacts (dynamic) or by its transform alone (kinematic).");
     type.Field("mass", &Rigidbody::mass)
         .Field("drag", &Rigidbody::drag)
         .Field("angularDrag", &Rigidbody::angularDrag)

@@ -56,6 +56,7 @@ REGISTER_ENUM(RigidbodyType2D, "RigidbodyType2D") {
 }
 
 REGISTER_COMPONENT(Rigidbody2D, "Rigidbody2D") {
+    type.Doc("A 2D rigid body: makes the 2D colliders of its object and of the children below it move as one in the x-y plane.");
     type.Field("bodyType", &Rigidbody2D::bodyType)
         .Field("simulated", &Rigidbody2D::simulated)
         .Field("gravityScale", &Rigidbody2D::gravityScale)

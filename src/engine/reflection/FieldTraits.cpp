@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/reflection/MemberPath.h"
+#include "engine/reflection/Suggest.h"
 
 namespace engine {
 
@@ -178,7 +179,7 @@ Object* ReadObjectReference(const Json& value, ReadContext& ctx, bool wantsScene
     }
     const TypeInfo* type = TypeRegistry::Find(ref.typeName);
     if (type == nullptr) {
-        ctx.Fail("unknown type \"" + ref.typeName + "\"");
+        ctx.Fail("unknown type \"" + ref.typeName + "\"" + DidYouMean(ref.typeName, TypeRegistry::NamesOf(TypeKind::Component)));
         return nullptr;
     }
     Object* candidate = MemberOwner(*object, *type);
@@ -216,7 +217,11 @@ bool ReadHookCall(const Json& item, EventHookBase& hook, std::type_index argumen
     SceneObject* object = FindReferenced(id, ctx);
     if (object == nullptr) return false;
     const TypeInfo* type = TypeRegistry::Find(typeName);
-    if (type == nullptr) return ctx.Fail("unknown type \"" + typeName + "\"");
+    if (type == nullptr) {
+        std::vector<std::string_view> names = TypeRegistry::NamesOf(TypeKind::Component);
+        names.push_back("SceneObject");
+        return ctx.Fail("unknown type \"" + typeName + "\"" + DidYouMean(typeName, names));
+    }
     Object* target = MemberOwner(*object, *type);
     if (target == nullptr) return ctx.Fail("\"#" + id + "\" has no component of type " + typeName);
     const bool hasArgument = item.contains("arg");
@@ -228,7 +233,8 @@ bool ReadHookCall(const Json& item, EventHookBase& hook, std::type_index argumen
         if (type->FindOperation(operationName) != nullptr) {
             return ctx.Fail(typeName + "." + operationName + (hasArgument ? " takes no argument; remove \"arg\"" : " takes an argument; give it with \"arg\""));
         }
-        return ctx.Fail("unknown operation \"" + operationName + "\" of " + typeName);
+        return ctx.Fail("unknown operation \"" + operationName + "\" of " + typeName +
+                        DidYouMean(operationName, type->OperationNames()));
     }
     HookCall call;
     call.target = target;
@@ -278,7 +284,9 @@ bool ReadRecord(const TypeInfo& type, void* record, const Json& value, ReadConte
     for (const auto& [key, item] : value.items()) {
         const FieldInfo* field = type.FindField(key);
         ReadContext::Scope scope(ctx, key);
-        if (field == nullptr) return ctx.Fail("unknown field \"" + key + "\" of " + type.Name());
+        if (field == nullptr) {
+            return ctx.Fail("unknown field \"" + key + "\" of " + type.Name() + DidYouMean(key, type.FieldNames()));
+        }
         if (!field->read(record, item, ctx)) return false;
     }
     return true;
@@ -304,8 +312,13 @@ bool ReadEnum(const TypeInfo& type, const Json& value, long long& out, ReadConte
             }
         }
         std::string known;
-        for (const EnumValue& v : type.EnumValues()) known += (known.empty() ? "" : ", ") + v.name;
-        return ctx.Fail("\"" + name + "\" is not a value of " + type.Name() + " (" + known + ")");
+        std::vector<std::string_view> names;
+        for (const EnumValue& v : type.EnumValues()) {
+            known += (known.empty() ? "" : ", ") + v.name;
+            names.push_back(v.name);
+        }
+        return ctx.Fail("\"" + name + "\" is not a value of " + type.Name() + " (" + known + ")" +
+                        DidYouMean(name, names));
     }
     if (value.is_number_integer()) {
         const long long number = value.get<long long>();

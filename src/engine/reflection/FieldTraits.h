@@ -48,6 +48,7 @@ std::string EnumName(const TypeInfo& type, long long value);
 template <class V, class Enable = void>
 struct FieldTraits {
     static_assert(std::is_class_v<V>, "this type cannot be an authored field");
+    static constexpr bool kIsRecord = true;
     static std::string Name() {
         const TypeInfo* t = TypeOfOrNull<V>();
         return t != nullptr ? t->Name() : std::string("unregistered record");
@@ -69,7 +70,7 @@ struct FieldTraits {
             dst = src;
         }
     }
-    static Json Schema() { return Json{{"$ref", "#/definitions/" + Name()}}; }
+    static Json Schema() { return Json{{"$ref", "#/$defs/" + Name()}}; }
 };
 
 template <>
@@ -240,7 +241,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
         return t != nullptr ? Json(EnumName(*t, static_cast<long long>(v))) : Json(static_cast<long long>(v));
     }
     static void Copy(E& dst, const E& src, CloneContext&) { dst = src; }
-    static Json Schema() { return Json{{"$ref", "#/definitions/" + Name()}}; }
+    static Json Schema() { return Json{{"$ref", "#/$defs/" + Name()}}; }
 };
 
 template <class T>
@@ -335,7 +336,7 @@ struct FieldTraits<EventHook<Args...>> {
     static void Copy(EventHook<Args...>& dst, const EventHook<Args...>& src, CloneContext& ctx) {
         CopyHookCalls(dst, src, ctx);
     }
-    static Json Schema() { return Json{{"$ref", "#/definitions/EventHook"}}; }
+    static Json Schema() { return Json{{"$ref", "#/$defs/EventHook"}}; }
 };
 
 }  // namespace engine

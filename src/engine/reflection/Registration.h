@@ -52,6 +52,21 @@ struct AssetTypeOf<std::vector<V>> {
     static std::type_index Get() { return AssetTypeOf<V>::Get(); }
 };
 
+// The registered record type a field of type V holds (also through a list), or null.
+template <class V>
+struct RecordTypeOf {
+    using Getter = const TypeInfo* (*)();
+    static Getter Get() {
+        if constexpr (requires { FieldTraits<V>::kIsRecord; }) {
+            return []() -> const TypeInfo* { return TypeOfOrNull<V>(); };
+        } else {
+            return nullptr;
+        }
+    }
+};
+template <class V>
+struct RecordTypeOf<std::vector<V>> : RecordTypeOf<V> {};
+
 namespace detail {
 
 // Converts an operation's argument, allowing the usual numeric widening and narrowing.
@@ -131,6 +146,7 @@ public:
         FieldInfo field;
         field.name = std::move(name);
         field.typeName = FieldTraits<V>::Name();
+        field.currentTypeName = &FieldTraits<V>::Name;
         field.assetType = AssetTypeOf<V>::Get();
         field.read = [member](void* self, const Json& value, ReadContext& context) {
             return FieldTraits<V>::Read(value, Self<C>(self)->*member, context);
@@ -142,7 +158,29 @@ public:
             FieldTraits<V>::Copy(Self<C>(target)->*member, Self<C>(const_cast<void*>(source))->*member, context);
         };
         field.schema = [] { return FieldTraits<V>::Schema(); };
+        field.recordType = RecordTypeOf<V>::Get();
         info_.fields_.push_back(std::move(field));
+        lastIsField_ = true;
+        return *this;
+    }
+
+    // Says what the text value of the field (or the argument of the operation) declared last
+    // names outside its file: "scene", "voiceClip", ... The content check resolves it through the
+    // reference check registered for that kind. With `when`, only while the bool field of that
+    // name on the same object is true.
+    TypeBuilder& Refers(std::string kind, std::string when = {}) {
+        if (lastIsField_ && !info_.fields_.empty()) {
+            info_.fields_.back().refers = std::move(kind);
+            info_.fields_.back().refersWhen = std::move(when);
+        } else if (!info_.operations_.empty()) {
+            info_.operations_.back().refers = std::move(kind);
+        }
+        return *this;
+    }
+
+    // The one line the component reference shows for this type.
+    TypeBuilder& Doc(std::string text) {
+        info_.doc_ = std::move(text);
         return *this;
     }
 
@@ -199,6 +237,7 @@ private:
             return true;
         };
         info_.operations_.push_back(std::move(op));
+        lastIsField_ = false;
         return *this;
     }
 
@@ -227,11 +266,14 @@ private:
             out = std::move(stored);
             return true;
         };
+        op.argumentSchema = [] { return FieldTraits<Stored>::Schema(); };
         info_.operations_.push_back(std::move(op));
+        lastIsField_ = false;
         return *this;
     }
 
     TypeInfo& info_;
+    bool lastIsField_ = false;
 };
 
 namespace detail {
@@ -256,6 +298,18 @@ struct Registrar {
                 auto asset = std::make_unique<T>();
                 static_cast<DataAsset&>(*asset).type_ = &info;
                 return std::unique_ptr<Asset>(std::move(asset));
+            };
+        }
+        if constexpr (!std::is_enum_v<T> && !std::is_base_of_v<Component, T> && !std::is_abstract_v<T> &&
+                      std::is_default_constructible_v<T>) {
+            // Components are read on an object of their own instead (TypeInfo::Defaults).
+            info.defaults_ = [&info] {
+                auto instance = std::make_unique<T>();
+                void* self = instance.get();
+                if constexpr (std::is_base_of_v<Object, T>) self = static_cast<Object*>(instance.get());
+                Json out = Json::object();
+                for (const FieldInfo* field : info.AllFields()) out[field->name] = field->write(self);
+                return out;
             };
         }
         TypeBuilder<T> builder(info);

@@ -16,6 +16,7 @@ namespace engine {
 
 class Object;
 class Component;
+class TypeInfo;
 class Asset;
 class ReadContext;
 class CloneContext;
@@ -33,6 +34,10 @@ enum class TypeKind { Component, DataAsset, Record, Enum, Object };
 struct FieldInfo {
     std::string name;
     std::string typeName;  // for messages and the schema: "float", "list of Vector3", ...
+    // The type name worked out now: a record or enum registered after this field's type still
+    // reads "unregistered" in `typeName`, which is filled in during static initialisation.
+    std::string (*currentTypeName)() = nullptr;
+    std::string TypeName() const { return currentTypeName != nullptr ? currentTypeName() : typeName; }
     // The asset type a field refers to by resource path (a Ref or a list of Refs to an asset
     // type); void for other fields. Asynchronous loads decode those assets ahead.
     std::type_index assetType = typeid(void);
@@ -40,6 +45,13 @@ struct FieldInfo {
     std::function<Json(const void* self)> write;
     std::function<void(void* target, const void* source, CloneContext& context)> copy;
     std::function<Json()> schema;
+    // What a text value of this field names beyond the file itself ("scene", "voiceClip", ...);
+    // the content check looks each kind up among its registered reference checks.
+    std::string refers;
+    // A bool field of the same object that switches the reference on; empty: always on.
+    std::string refersWhen;
+    // The record type of a record field or a list of records; null otherwise.
+    const TypeInfo* (*recordType)() = nullptr;
 };
 
 // An operation callable by name, with no argument or one.
@@ -52,6 +64,9 @@ struct OperationInfo {
     std::function<bool(Object* self, const std::any& argument)> invoke;
     // Reads an authored constant argument for this operation.
     std::function<bool(const Json& value, std::any& argument, ReadContext& context)> readArgument;
+    // What a text argument names, as for FieldInfo::refers.
+    std::string refers;
+    std::function<Json()> argumentSchema;
 
     bool TakesArgument() const { return argumentType != typeid(void); }
 };
@@ -68,6 +83,8 @@ public:
     // The last part of the qualified name.
     std::string_view ShortName() const;
     TypeKind Kind() const { return kind_; }
+    // The one-line description authors read in the component reference.
+    const std::string& Doc() const { return doc_; }
     const TypeInfo* Base() const { return base_; }
     std::type_index CppType() const { return cppType_; }
     bool IsRegistered() const { return registered_; }
@@ -87,12 +104,19 @@ public:
     // Every operation, base types' first.
     std::vector<const OperationInfo*> AllOperations() const;
     const std::vector<FieldInfo>& OwnFields() const { return fields_; }
+    // The names of every field, or of every operation, for "did you mean" suggestions.
+    std::vector<std::string_view> FieldNames() const;
+    std::vector<std::string_view> OperationNames() const;
     const std::vector<EnumValue>& EnumValues() const { return enumValues_; }
 
     // A new component of this type, not yet attached to anything; null for abstract types.
     std::unique_ptr<Component> CreateComponent() const;
     // A new data asset of this type; null unless it is a data asset type.
     std::unique_ptr<Asset> CreateAsset() const;
+    // Every field's default as authored JSON (field name -> value), read from a fresh instance;
+    // null for types that cannot make one (abstract types, enums). A component is made on an
+    // object of the running engine's world, with no lifecycle call; null without an engine.
+    Json Defaults() const;
     // Whether a component is an instance of this type.
     bool IsInstance(const Object& object) const { return isInstance_ && isInstance_(object); }
 
@@ -104,6 +128,7 @@ private:
     friend class TypeRegistry;
 
     std::string name_;
+    std::string doc_;
     TypeKind kind_ = TypeKind::Record;
     const TypeInfo* base_ = nullptr;
     std::type_index cppType_ = typeid(void);
@@ -114,6 +139,7 @@ private:
     std::function<std::unique_ptr<Component>()> createComponent_;
     std::function<std::unique_ptr<Asset>()> createAsset_;
     std::function<bool(const Object&)> isInstance_;
+    std::function<Json()> defaults_;
 };
 
 }  // namespace engine

@@ -8,6 +8,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Asset.h"
+#include "engine/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 
 namespace engine {
 namespace {
@@ -40,6 +43,14 @@ std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> all;
     for (const auto& [name, info] : Types()) all.push_back(info);
     return all;
+}
+
+std::vector<std::string_view> TypeRegistry::NamesOf(TypeKind kind) {
+    std::vector<std::string_view> names;
+    for (const auto& [name, info] : Types()) {
+        if (info->Kind() == kind) names.push_back(name);
+    }
+    return names;
 }
 
 void TypeRegistry::Add(TypeInfo& info) {
@@ -109,6 +120,33 @@ std::vector<const OperationInfo*> TypeInfo::AllOperations() const {
         for (const OperationInfo& op : (*it)->operations_) all.push_back(&op);
     }
     return all;
+}
+
+std::vector<std::string_view> TypeInfo::FieldNames() const {
+    std::vector<std::string_view> names;
+    for (const FieldInfo* field : AllFields()) names.push_back(field->name);
+    return names;
+}
+
+std::vector<std::string_view> TypeInfo::OperationNames() const {
+    std::vector<std::string_view> names;
+    for (const OperationInfo* op : AllOperations()) names.push_back(op->name);
+    return names;
+}
+
+Json TypeInfo::Defaults() const {
+    if (kind_ != TypeKind::Component) return defaults_ ? defaults_() : Json();
+    if (!createComponent_ || !Engine::HasCurrent()) return nullptr;
+    // Some fields read through their object (a rect transform's parent), so the component gets
+    // one, made under construction so nothing wakes.
+    World& world = Engine::Current().GetWorld();
+    SceneObject& holder = world.CreateObject("Defaults", world.ActiveScene(), true);
+    Json out = Json::object();
+    if (Component* component = holder.AddComponent(*this)) {
+        for (const FieldInfo* field : AllFields()) out[field->name] = field->write(static_cast<Object*>(component));
+    }
+    world.DestroyImmediate(&holder);
+    return out;
 }
 
 std::unique_ptr<Component> TypeInfo::CreateComponent() const {

@@ -39,6 +39,8 @@ public:
     static const TypeInfo* Find(std::string_view name);
     // Every registered type, sorted by name.
     static std::vector<const TypeInfo*> All();
+    // The names of every registered type of one kind, for "did you mean" suggestions.
+    static std::vector<std::string_view> NamesOf(TypeKind kind);
     // The registered type of a C++ type; null when it was not registered.
     static const TypeInfo* FindByCppType(std::type_index type);
     // Adds a filled-in entry; a second type with the same name is a build mistake and aborts.

@@ -222,6 +222,7 @@ REGISTER_ENUM(CameraClearFlags, "CameraClearFlags") {
 }
 
 REGISTER_COMPONENT(Camera, "Camera") {
+    type.Doc("A camera: how the scene is seen (placement from its object, field of view, clip planes, viewport) and the conversions between world, viewport and screen points.");
     type.Field("tag", &Camera::tag_)
         .Field("fieldOfView", &Camera::fieldOfView_)
         .Field("nearClipPlane", &Camera::nearClipPlane_)

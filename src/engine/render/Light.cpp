@@ -15,6 +15,7 @@ REGISTER_ENUM(LightShadows, "LightShadows") {
 }
 
 REGISTER_COMPONENT(Light, "Light") {
+    type.Doc("A light: kind, colour, intensity and reach.");
     type.Field("kind", &Light::type_)
         .Field("color", &Light::color_)
         .Field("intensity", &Light::intensity_)

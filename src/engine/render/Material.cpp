@@ -281,6 +281,7 @@ Json FieldTraits<MaterialPropertyTable>::Schema() {
 }
 
 REGISTER_DATA_ASSET(Material, "Material") {
+    type.Doc("A material: a shader and the values of its named properties (floats, colours, vectors, textures), a main colour and a main texture with its offset and scale.");
     type.Field("shader", &Material::shader_)
         .Field("color", &Material::color_)
         .Field("mainTexture", &Material::mainTexture_)

@@ -14,6 +14,7 @@ void MeshFilter::Awake() {
 }
 
 REGISTER_COMPONENT(MeshFilter, "MeshFilter") {
+    type.Doc("Gives its object's mesh renderer a mesh: a primitive shape named in content (\"primitive\": \"Cube\"), a mesh asset (\"mesh\"), or one set in code.");
     type.Field("primitive", &MeshFilter::primitive_).Field("mesh", &MeshFilter::mesh_);
 }
 

@@ -11,6 +11,7 @@ Bounds MeshRenderer::LocalBounds() const {
 }
 
 REGISTER_COMPONENT(MeshRenderer, "MeshRenderer") {
+    type.Doc("Draws the mesh of its object's MeshFilter with its materials, one per sub-mesh slot.");
     type.Base<Renderer>();
 }
 

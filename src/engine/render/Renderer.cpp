@@ -97,6 +97,7 @@ REGISTER_ENUM(ShadowCastingMode, "ShadowCastingMode") {
 }
 
 REGISTER_COMPONENT(Renderer, "Renderer") {
+    type.Doc("What draws an object: the base of mesh and sprite renderers.");
     type.Field("materials", &Renderer::materials_)
         .Field("shadowCastingMode", &Renderer::shadowCastingMode_)
         .Field("receiveShadows", &Renderer::receiveShadows_)

@@ -8,6 +8,7 @@ Bounds SpriteRenderer::LocalBounds() const {
 }
 
 REGISTER_COMPONENT(SpriteRenderer, "SpriteRenderer") {
+    type.Doc("Draws a sprite in the world, tinted by a colour, with its size set by the sprite's pixels per unit.");
     type.Base<Renderer>()
         .Field("sprite", &SpriteRenderer::sprite_)
         .Field("color", &SpriteRenderer::color_)

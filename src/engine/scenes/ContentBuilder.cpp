@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/FieldTraits.h"
+#include "engine/reflection/Suggest.h"
 #include "engine/reflection/TypeRegistry.h"
 #include "engine/scenes/ObjectTemplate.h"
 
@@ -70,7 +71,10 @@ public:
         for (auto it = node.begin(); it != node.end(); ++it) {
             if (!keys.Take(it.key(), &it.value())) {
                 Enter at(path, Key(it.key()));
-                return Fail(*file, path, "unknown key \"" + it.key() + "\" of an object");
+                return Fail(*file, path,
+                            "unknown key \"" + it.key() + "\" of an object" +
+                                DidYouMean(it.key(), {"id", "name", "active", "layer", "transform", "components",
+                                                      "children", "template", "overrides"}));
             }
         }
         SceneObject* object = nullptr;
@@ -159,7 +163,8 @@ public:
                 ReadContext::Scope fieldScope(*context, key);
                 const FieldInfo* field = pending.type->FindField(key);
                 if (field == nullptr) {
-                    context->Fail("unknown field \"" + key + "\" of " + pending.type->Name());
+                    context->Fail("unknown field \"" + key + "\" of " + pending.type->Name() +
+                                  DidYouMean(key, pending.type->FieldNames()));
                     error = context->Error();
                     return true;
                 }
@@ -276,7 +281,8 @@ private:
                 ok = FieldTraits<Vector3>::Read(it.value(), v, context);
                 if (ok) transform.SetLocalScale(v);
             } else {
-                ok = context.Fail("unknown key \"" + key + "\" of a transform (position, rotation, scale)");
+                ok = context.Fail("unknown key \"" + key + "\" of a transform (position, rotation, scale)" +
+                                  DidYouMean(key, {"position", "rotation", "scale"}));
             }
             if (!ok) {
                 if (error.empty()) error = context.Error();
@@ -302,7 +308,11 @@ private:
             }
             const std::string& typeName = typeIt->get_ref<const std::string&>();
             const TypeInfo* type = TypeRegistry::Find(typeName);
-            if (type == nullptr) return FailAt(*file, path, "type", "unknown type \"" + typeName + "\"");
+            if (type == nullptr) {
+                return FailAt(*file, path, "type",
+                              "unknown type \"" + typeName + "\"" +
+                                  DidYouMean(typeName, TypeRegistry::NamesOf(TypeKind::Component)));
+            }
             if (typeName == "Transform") {
                 return FailAt(*file, path, "type", "every object has its transform already; set it with \"transform\"");
             }
@@ -366,7 +376,10 @@ private:
             if (type != nullptr && type->Kind() != TypeKind::Object) component = target->GetComponent(*type);
             if (component == nullptr) {
                 Enter p(path, Key("type"));
-                return Fail(*file, path, "the overridden object has no component of type \"" + typeName + "\"");
+                return Fail(*file, path,
+                            "the overridden object has no component of type \"" + typeName + "\"" +
+                                (type == nullptr ? DidYouMean(typeName, TypeRegistry::NamesOf(TypeKind::Component))
+                                                 : std::string()));
             }
             pending_.push_back(PendingFields{component, type, &o, true, outerScope, file, path});
         }

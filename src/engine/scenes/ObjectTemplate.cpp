@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/FieldTraits.h"
+#include "engine/reflection/Suggest.h"
 #include "engine/reflection/TypeRegistry.h"
 #include "engine/scenes/ContentBuilder.h"
 
@@ -18,7 +19,18 @@ constexpr std::uintmax_t kMaxJsonBytes = 64u * 1024u * 1024u;
 struct ParsedJson {
     Json document;
     std::string file;
+    std::filesystem::path path;
 };
+
+// The name messages give a template or data asset file: its path below the content folder, as
+// the author wrote it ("Prefabs/Sign.prefab.json"); the bare file name without a store.
+std::string ContentName(const ParsedJson& parsed) {
+    ResourceStore* store = Resources::Current();
+    if (store == nullptr) return parsed.file;
+    std::error_code ec;
+    const std::filesystem::path relative = std::filesystem::relative(parsed.path, store->Root(), ec);
+    return ec || relative.empty() || *relative.begin() == ".." ? parsed.file : relative.generic_string();
+}
 
 }  // namespace
 
@@ -41,6 +53,7 @@ namespace {
 AssetPayload ReadJsonFile(const std::filesystem::path& file, std::string& error) {
     auto parsed = std::make_shared<ParsedJson>();
     parsed->file = file.filename().string();
+    parsed->path = file;
     if (!ReadJsonDocument(file, parsed->document, error)) return nullptr;
     return parsed;
 }
@@ -92,7 +105,8 @@ std::unique_ptr<DataAsset> ReadDataAsset(const Json& document, const std::string
     const TypeInfo* type = TypeRegistry::Find(typeName);
     if (type == nullptr || type->Kind() != TypeKind::DataAsset || !type->IsCreatable()) {
         ReadContext::Scope scope(context, "type");
-        context.Fail(type == nullptr ? "unknown type \"" + typeName + "\""
+        context.Fail(type == nullptr ? "unknown type \"" + typeName + "\"" +
+                                           DidYouMean(typeName, TypeRegistry::NamesOf(TypeKind::DataAsset))
                                      : "\"" + typeName + "\" is not a data asset type");
         error = context.Error();
         return nullptr;
@@ -108,7 +122,7 @@ std::unique_ptr<DataAsset> ReadDataAsset(const Json& document, const std::string
         ReadContext::Scope scope(context, key);
         const FieldInfo* field = type->FindField(key);
         if (field == nullptr) {
-            context.Fail("unknown field \"" + key + "\" of " + typeName);
+            context.Fail("unknown field \"" + key + "\" of " + typeName + DidYouMean(key, type->FieldNames()));
             error = context.Error();
             return nullptr;
         }
@@ -129,7 +143,7 @@ const std::size_t kTemplateKind = ResourceStore::RegisterKind(AssetKind{
     ReadJsonFile,
     [](const AssetPayload& payload, std::string&) -> std::unique_ptr<Asset> {
         auto parsed = std::static_pointer_cast<ParsedJson>(payload);
-        return std::make_unique<ObjectTemplate>(parsed->document, parsed->file);
+        return std::make_unique<ObjectTemplate>(parsed->document, ContentName(*parsed));
     },
 });
 
@@ -144,7 +158,7 @@ const std::size_t kDataAssetKind = ResourceStore::RegisterKind(AssetKind{
     ReadJsonFile,
     [](const AssetPayload& payload, std::string& error) -> std::unique_ptr<Asset> {
         auto parsed = std::static_pointer_cast<ParsedJson>(payload);
-        return ReadDataAsset(parsed->document, parsed->file, Resources::Current(), error);
+        return ReadDataAsset(parsed->document, ContentName(*parsed), Resources::Current(), error);
     },
 });
 

@@ -17,6 +17,7 @@ void Button::OnSubmit(BaseEventData&) {
 }
 
 REGISTER_COMPONENT(Button, "Button") {
+    type.Doc("A button: a click (a press released over it, or a submit) runs its `onClick` hook — the authored calls, then the listeners added in code — when the button takes input (see Selectable::IsInteractable).");
     type.Base<Selectable>().Field("onClick", &Button::onClick);
 }
 

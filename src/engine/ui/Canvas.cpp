@@ -170,6 +170,7 @@ REGISTER_ENUM(RenderMode, "RenderMode") {
 }
 
 REGISTER_COMPONENT(Canvas, "Canvas") {
+    type.Doc("A canvas: the root of a UI tree and how it is shown.");
     type.Field("renderMode", &Canvas::renderMode_)
         .Field("worldCamera", &Canvas::worldCamera_)
         .Field("planeDistance", &Canvas::planeDistance_)

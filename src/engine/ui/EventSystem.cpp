@@ -286,6 +286,7 @@ void EventSystem::ReleaseAllPointers() {
 }
 
 REGISTER_COMPONENT(EventSystem, "EventSystem") {
+    type.Doc("The event system: turns touches and the mouse into UI events for the objects under the pointer, keeps the selected object, and sends submit events.");
     type.Field("pixelDragThreshold", &EventSystem::pixelDragThreshold_);
 }
 

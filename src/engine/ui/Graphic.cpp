@@ -45,6 +45,7 @@ void Graphic::OnDisable() {
 }
 
 REGISTER_COMPONENT(Graphic, "Graphic") {
+    type.Doc("The base of everything a canvas shows (images, texts, rich-text labels): a colour, whether pointer hits may land on it, an optional material, and the rectangle of its RectTransform.");
     type.Field("color", &Graphic::color_)
         .Field("raycastTarget", &Graphic::raycastTarget_)
         .Field("material", &Graphic::material_);

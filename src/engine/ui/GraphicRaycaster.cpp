@@ -214,6 +214,7 @@ void GraphicRaycaster::Raycast(Vector2 screenPoint, std::vector<RaycastResult>& 
 }
 
 REGISTER_COMPONENT(GraphicRaycaster, "GraphicRaycaster") {
+    type.Doc("Finds the graphics of a canvas under a screen point, front to back.");
     type.Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics_);
 }
 

@@ -33,6 +33,7 @@ REGISTER_ENUM(FillMethod, "FillMethod") {
 }
 
 REGISTER_COMPONENT(Image, "Image") {
+    type.Doc("A UI image: a sprite drawn into the rectangle, tinted by the colour.");
     type.Base<Graphic>()
         .Field("sprite", &Image::sprite_)
         .Field("imageType", &Image::imageType_)

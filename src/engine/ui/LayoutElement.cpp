@@ -3,6 +3,7 @@
 namespace engine {
 
 REGISTER_COMPONENT(LayoutElement, "LayoutElement") {
+    type.Doc("Sizes a UI object asks a layout for: minimum, preferred and flexible width and height.");
     type.Field("ignoreLayout", &LayoutElement::ignoreLayout_)
         .Field("minWidth", &LayoutElement::minWidth_)
         .Field("minHeight", &LayoutElement::minHeight_)

@@ -71,6 +71,7 @@ void PanelGroup::OnDisable() {
 }
 
 REGISTER_COMPONENT(PanelGroup, "PanelGroup") {
+    type.Doc("A panel group: alpha, interactable and hit-test switches applied to the whole subtree of its object.");
     type.Field("alpha", &PanelGroup::alpha_)
         .Field("interactable", &PanelGroup::interactable_)
         .Field("blocksRaycasts", &PanelGroup::blocksRaycasts_)

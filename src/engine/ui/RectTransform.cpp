@@ -202,6 +202,7 @@ void FieldTraits<RectAnchoredPosition>::Copy(RectAnchoredPosition& dst, const Re
 }
 
 REGISTER_COMPONENT(RectTransform, "RectTransform") {
+    type.Doc("The rectangle a UI object occupies, placed relative to its parent's rectangle.");
     type.Field("anchorMin", &RectTransform::anchorMin_)
         .Field("anchorMax", &RectTransform::anchorMax_)
         .Field("pivot", &RectTransform::pivot_)

@@ -27,6 +27,7 @@ float RichTextLabel::PreferredWidth() const {
 }
 
 REGISTER_COMPONENT(RichTextLabel, "RichTextLabel") {
+    type.Doc("A UI label that always reads rich-text markup (colour, bold, italic, size and alpha tags; see RichText.h): the text is kept as written and shown as runs of colour and style.");
     type.Base<Graphic>()
         .Field("text", &RichTextLabel::text_)
         .Field("font", &RichTextLabel::font_)

@@ -150,6 +150,7 @@ REGISTER_ENUM(ScrollMovementType, "ScrollMovementType") {
 }
 
 REGISTER_COMPONENT(ScrollRect, "ScrollRect") {
+    type.Doc("A scroll view: a content rectangle moved within a viewport rectangle (its own when none is set) by dragging, the scroll wheel, or its normalised position.");
     type.Field("content", &ScrollRect::content_)
         .Field("viewport", &ScrollRect::viewport_)
         .Field("horizontal", &ScrollRect::horizontal_)

@@ -127,6 +127,7 @@ void Selectable::LateUpdate() {
 }
 
 REGISTER_RECORD(ColorBlock, "ColorBlock") {
+    type.Doc("The tints of a control's states.");
     type.Field("normalColor", &ColorBlock::normalColor)
         .Field("highlightedColor", &ColorBlock::highlightedColor)
         .Field("pressedColor", &ColorBlock::pressedColor)
@@ -141,6 +142,7 @@ REGISTER_ENUM(SelectableTransition, "SelectableTransition") {
 }
 
 REGISTER_COMPONENT(Selectable, "Selectable") {
+    type.Doc("The base of UI controls the player works (buttons, sliders): the interactable switch and the colours its target graphic is tinted with in each state.");
     type.Field("interactable", &Selectable::interactable_)
         .Field("transition", &Selectable::transition_)
         .Field("colors", &Selectable::colors_)

@@ -157,6 +157,7 @@ REGISTER_ENUM(SliderDirection, "SliderDirection") {
 }
 
 REGISTER_COMPONENT(Slider, "Slider") {
+    type.Doc("A slider: a value between minValue and maxValue (whole numbers only when wholeNumbers is set), shown by a fill rectangle and a handle, changed by code or by pressing and dragging along it.");
     type.Base<Selectable>()
         .Field("fillRect", &Slider::fillRect_)
         .Field("handleRect", &Slider::handleRect_)

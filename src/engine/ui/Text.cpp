@@ -83,6 +83,7 @@ float Text::PreferredHeight() const {
 }
 
 REGISTER_COMPONENT(Text, "Text") {
+    type.Doc("A plain UI text: UTF-8 text in a font, size and style, laid out in its rectangle.");
     type.Base<Graphic>()
         .Field("text", &Text::text_)
         .Field("font", &Text::font_)

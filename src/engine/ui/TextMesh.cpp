@@ -32,6 +32,7 @@ REGISTER_ENUM(TextAlignment, "TextAlignment") {
 }
 
 REGISTER_COMPONENT(TextMesh, "TextMesh") {
+    type.Doc("Text placed in the 3D world.");
     type.Field("text", &TextMesh::text_)
         .Field("font", &TextMesh::font_)
         .Field("fontSize", &TextMesh::fontSize_)

@@ -10,7 +10,7 @@ void PersistAcrossScenes::Awake() { engine::DontDestroyOnLoad(GetSceneObject());
 void PersistAcrossScenes::DestroySelf() { engine::Destroy(&GetSceneObject()); }
 
 REGISTER_COMPONENT(PersistAcrossScenes, "Corvane.Utilities.PersistAcrossScenes") {
-    type.Operation("DestroySelf", &PersistAcrossScenes::DestroySelf);
+    type.Doc("Keeps its object across scene loads.").Operation("DestroySelf", &PersistAcrossScenes::DestroySelf);
 }
 
 }  // namespace Corvane::Utilities

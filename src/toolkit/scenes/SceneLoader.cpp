@@ -36,21 +36,25 @@ engine::Routine SceneLoader::LoadRoutine() {
 }
 
 REGISTER_ENUM(SceneLoader::LoadOn, "Corvane.Utilities.SceneManagement.SceneLoader.LoadOn") {
-    type.Value("Manual", SceneLoader::LoadOn::Manual)
+    type.Doc("When a scene loader loads its scene.")
+        .Value("Manual", SceneLoader::LoadOn::Manual)
         .Value("WhenEnabled", SceneLoader::LoadOn::WhenEnabled)
         .Value("OnCreation", SceneLoader::LoadOn::OnCreation)
         .Value("OnFirstFrame", SceneLoader::LoadOn::OnFirstFrame);
 }
 
 REGISTER_COMPONENT(SceneLoader, "Corvane.Utilities.SceneManagement.SceneLoader") {
-    type.Field("sceneName", &SceneLoader::sceneName)
+    type.Doc("Loads a scene by name: by hand, when enabled, on creation or on the first frame, after a delay.")
+        .Field("sceneName", &SceneLoader::sceneName)
+        .Refers("scene")
         .Field("delay", &SceneLoader::delay)
         .Field("loadOn", &SceneLoader::loadOn)
         .Field("mode", &SceneLoader::mode)
         .Field("onSceneWillLoad", &SceneLoader::onSceneWillLoad)
         .Field("onSceneLoaded", &SceneLoader::onSceneLoaded)
         .Operation("Load", &SceneLoader::Load)
-        .Operation("LoadSceneWithName", &SceneLoader::LoadSceneWithName);
+        .Operation("LoadSceneWithName", &SceneLoader::LoadSceneWithName)
+        .Refers("scene");
 }
 
 }  // namespace Corvane::Utilities::SceneManagement

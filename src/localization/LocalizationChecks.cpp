@@ -1,0 +1,218 @@
+// What the content check knows about the language table: which table the game reads, the
+// rows that would cut it short or not match its header, and the three kinds of values that
+// name something in it (a language, a key, a voice-over clip in every language).
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/assets/ResourceStore.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/check/ContentCheck.h"
+#include "engine/reflection/JsonLocation.h"
+#include "engine/reflection/Suggest.h"
+#include "engine/reflection/TypeRegistry.h"
+#include "localization/ByteReader.h"
+#include "localization/LocalizationSystem.h"
+#include "toolkit/core/SingletonUtility.h"
+
+namespace Corvane::Utilities::Localization {
+namespace {
+
+constexpr const char* kTypeName = "Corvane.Utilities.Localization.LocalizationSystem";
+
+struct TableFacts {
+    bool found = false;       // a LocalizationSystem exists (template or scene object)
+    bool hasTemplate = false;  // the template the game copies when a scene has none
+    std::string source;        // the file whose LocalizationSystem names the table
+    std::string tablePath;     // its dictionaryFileName
+    std::string tableFile;     // the table's file, relative to the content folder; empty when missing
+    std::vector<std::string> languages;
+    std::map<std::string, int, std::less<>> keys;  // the keys the game reads
+};
+
+// The LocalizationSystem component of an object node (or its first child that has one).
+const engine::Json* FindComponent(const engine::Json& node, int depth = 0) {
+    if (!node.is_object() || depth > 64) return nullptr;
+    if (auto components = node.find("components"); components != node.end() && components->is_array()) {
+        for (const engine::Json& component : *components) {
+            if (component.is_object() && component.value("type", std::string()) == kTypeName) return &component;
+        }
+    }
+    if (auto children = node.find("children"); children != node.end() && children->is_array()) {
+        for (const engine::Json& child : *children) {
+            if (const engine::Json* found = FindComponent(child, depth + 1)) return found;
+        }
+    }
+    return nullptr;
+}
+
+TableFacts ReadFacts(engine::CheckContext& context) {
+    TableFacts facts;
+    const std::string templateFile =
+        std::string(SingletonUtility::PrefabFolder) + LocalizationSystem::PrefabName + ".prefab.json";
+    const engine::Json* component = nullptr;
+    for (const engine::CheckedFile& file : context.Files()) {
+        if (file.file == templateFile) {
+            facts.hasTemplate = true;
+            component = FindComponent(file.document);
+            facts.source = file.file;
+            break;
+        }
+    }
+    // Without the template the game can still find a scene's own LocalizationSystem object.
+    for (const engine::CheckedFile& file : context.Files()) {
+        if (component != nullptr || facts.hasTemplate) break;
+        if (file.kind != "scene" || !file.document.is_object() || !file.document.contains("objects")) continue;
+        for (const engine::Json& node : file.document["objects"]) {
+            if ((component = FindComponent(node)) != nullptr) {
+                facts.source = file.file;
+                break;
+            }
+        }
+    }
+    if (component == nullptr) return facts;
+    facts.found = true;
+    facts.tablePath = component->value("dictionaryFileName", std::string());
+    if (facts.tablePath.empty() || !engine::ResourceStore::IsSafePath(facts.tablePath)) return facts;
+    const std::filesystem::path file = context.Store().Resolve(facts.tablePath, {".csv", ".txt"});
+    if (file.empty()) return facts;
+    facts.tableFile = file.lexically_relative(context.Store().Root()).generic_string();
+    const std::string& text = context.Text(facts.tableFile);
+    ByteReader reader(text);
+    std::vector<std::string_view> cells;
+    if (!reader.ReadCells(cells) || cells.size() < 2) return facts;
+    for (std::size_t i = 1; i < cells.size(); ++i) facts.languages.emplace_back(cells[i]);
+    // The keys the game will know: up to the first row without a text, as it reads them.
+    while (reader.ReadCells(cells) && cells.size() >= 2) facts.keys.emplace(std::string(cells.front()), 0);
+    return facts;
+}
+
+TableFacts& Facts(engine::CheckContext& context) {
+    return context.Shared<TableFacts>("language table", [&context] { return ReadFacts(context); });
+}
+
+// The table's facts, or null after saying once why there is no table to check against.
+const TableFacts* Table(engine::CheckContext& context) {
+    TableFacts& facts = Facts(context);
+    if (!facts.found) {
+        if (context.Once("no localization system")) {
+            context.Report("this value needs the language table, and the content has no " +
+                               std::string(SingletonUtility::PrefabFolder) + LocalizationSystem::PrefabName +
+                               " template",
+                           "add Prefabs/LocalizationSystem.prefab.json with a " + std::string(kTypeName) +
+                               " component naming the table (see docs/CONTENT.md)");
+        }
+        return nullptr;
+    }
+    if (facts.languages.empty()) {
+        if (context.Once("no language table")) {
+            context.Report("this value needs the language table \"" + facts.tablePath + "\" named by " + facts.source +
+                               ", which is missing or names no language",
+                           "add the table, with a header row KEY,English,...");
+        }
+        return nullptr;
+    }
+    return &facts;
+}
+
+std::string LanguageList(const std::vector<std::string>& languages) {
+    std::string text;
+    for (const std::string& language : languages) text += (text.empty() ? "" : ", ") + language;
+    return text;
+}
+
+// Reads every row once: its line, its cells against the header, keys met twice.
+void CheckRows(engine::CheckContext& context) {
+    const TableFacts& facts = Facts(context);
+    if (facts.tableFile.empty()) return;
+    const std::string& text = context.Text(facts.tableFile);
+    ByteReader reader(text);
+    std::vector<std::string_view> cells;
+    auto lineAt = [&text](std::size_t offset) {
+        while (offset < text.size() && static_cast<unsigned char>(text[offset]) < 32) ++offset;
+        return engine::PositionOfOffset(text, offset).line;
+    };
+    int line = lineAt(0);
+    if (!reader.ReadCells(cells)) return;
+    if (cells.size() < 2) {
+        context.ReportAt(facts.tableFile, line, 1, "the header row names no language",
+                         "start the table with KEY,English,Italian (one column per language)");
+        return;
+    }
+    const std::size_t columns = cells.size();
+    std::map<std::string, int, std::less<>> lines;
+    while (true) {
+        line = lineAt(reader.Offset());
+        if (!reader.ReadCells(cells)) break;
+        const std::string key(cells.front());
+        if (cells.size() < 2) {
+            context.ReportAt(facts.tableFile, line, 1,
+                             "the row \"" + key + "\" has no text, so the table ends here: every row after it is ignored",
+                             "give the key its texts (at least the first language's) or delete the row");
+            return;
+        }
+        if (cells.size() != columns) {
+            const std::string more = cells.size() > columns ? "more" : "fewer";
+            context.ReportAt(facts.tableFile, line, 1,
+                             "the row \"" + key + "\" has " + std::to_string(cells.size() - 1) + " texts, " + more +
+                                 " than the " + std::to_string(columns - 1) + " languages of the header (" +
+                                 LanguageList(facts.languages) + ")",
+                             cells.size() > columns ? "put a text that holds a comma in double quotes"
+                                                    : "give every language a cell; an empty cell \"\" falls back");
+        }
+        auto [it, fresh] = lines.emplace(key, line);
+        if (!fresh) {
+            context.ReportAt(facts.tableFile, line, 1,
+                             "the key \"" + key + "\" is given again (first on line " + std::to_string(it->second) +
+                                 "); this later row wins",
+                             "keep one row per key");
+        }
+    }
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
+    return std::vector<std::string_view>(texts.begin(), texts.end());
+}
+
+[[maybe_unused]] const bool kChecks = [] {
+    engine::ContentCheck::RegisterReference("language", [](const std::string& language, engine::CheckContext& context) {
+        const TableFacts* table = Table(context);
+        if (table == nullptr) return;
+        for (const std::string& known : table->languages) {
+            if (known == language) return;
+        }
+        const std::string closest = engine::ClosestName(language, Views(table->languages));
+        context.Report("\"" + language + "\" is not a language of the table " + table->tableFile + " (" +
+                           LanguageList(table->languages) + ")",
+                       closest.empty() ? "add a column for it to the table's header row"
+                                       : "did you mean \"" + closest + "\"?");
+    });
+    engine::ContentCheck::RegisterReference("tableKey", [](const std::string& key, engine::CheckContext& context) {
+        const TableFacts* table = Table(context);
+        if (table == nullptr) return;
+        if (table->keys.count(key) != 0) return;
+        context.Report("the language table " + table->tableFile + " has no key \"" + key + "\"",
+                       "add a row " + key + ",<text in each language>");
+    });
+    engine::ContentCheck::RegisterReference("voiceClip", [](const std::string& name, engine::CheckContext& context) {
+        const TableFacts* table = Table(context);
+        if (table == nullptr) return;
+        std::string missing;
+        for (const std::string& language : table->languages) {
+            const std::string path = "Audio/" + name + (name.back() == '_' ? "" : "_") + language;
+            if (!engine::ResourceStore::IsSafePath(path) || !context.Store().Exists(path, typeid(engine::AudioClip))) {
+                missing += (missing.empty() ? "" : ", ") + path;
+            }
+        }
+        if (missing.empty()) return;
+        context.Report("the voice-over \"" + name + "\" has no clip " + missing,
+                       "run tools/synthesize-voices after adding its text to the table, or add the recorded clip");
+    });
+    engine::ContentCheck::RegisterFolderCheck([](engine::CheckContext& context) { CheckRows(context); });
+    return true;
+}();
+
+}  // namespace
+}  // namespace Corvane::Utilities::Localization

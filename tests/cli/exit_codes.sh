@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The program's exit statuses as the README documents them: 0 success, 1 the run or check found
+# a failure, 2 a command line it cannot act on or a run that cannot start.
+# usage: exit_codes.sh BRAMBLETON_PROGRAM SOURCE_DIR
+set -u
+program="$1"
+source="$2"
+failures=0
+
+# expect STATUS TEXT-IN-OUTPUT ARGUMENTS...
+expect() {
+  local status="$1" text="$2"
+  shift 2
+  local output
+  output="$("$program" "$@" 2>&1)"
+  local got=$?
+  if [ "$got" -ne "$status" ]; then
+    echo "brambleton $*: exit status $got, expected $status" >&2
+    echo "$output" | head -5 >&2
+    failures=$((failures + 1))
+  elif [ -n "$text" ] && ! grep -qF -- "$text" <<<"$output"; then
+    echo "brambleton $*: the output lacks \"$text\":" >&2
+    echo "$output" | head -5 >&2
+    failures=$((failures + 1))
+  fi
+}
+
+expect 0 "brambleton " --version
+expect 0 "check" --help
+expect 2 "unknown command \"chek\"; did you mean \"check\"?" chek
+expect 2 "run" foo
+expect 2 "a command is required"
+expect 2 "scenario is required" run
+expect 2 "--nope" check --nope
+expect 2 "does not exist" check --content "$source/no-such-folder"
+expect 2 "" run "$source/no-such-scenario.json"
+expect 2 "" schema no-such-kind
+expect 0 "" check --content "$source/samples/hello"
+
+exit $((failures > 0))
