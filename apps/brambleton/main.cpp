@@ -4,6 +4,7 @@
 
 #include "Demo.h"
 #include "PlayCommand.h"
+#include "RenderCommand.h"
 #include "RunCommand.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
 
     brambleton::AddRunCommand(app);
     brambleton::AddPlayCommand(app);
+    brambleton::AddRenderCommands(app);
 
     CLI11_PARSE(app, argc, argv);
 

@@ -159,6 +159,13 @@ void ScenarioRun::ShowProgress(double now, double end, bool last) {
 
 int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
     if (!SetUp(err)) return 2;
+    if (options_.observer != nullptr) {
+        std::string error;
+        if (!options_.observer->OnStarted(*engine_, error)) {
+            err << "brambleton: " << error << "\n";
+            return 2;
+        }
+    }
     double end = scenario_.duration;
     if (end <= 0) end = (scenario_.timeline.empty() ? 0.0 : scenario_.timeline.back().at) + 1.0;
     const auto frames = static_cast<std::int64_t>(std::ceil(end / scenario_.delta - 1e-9));
@@ -177,10 +184,12 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
         RunDue(frameTime, false);
         engine_->Step(scenario_.delta);
         RunDue(frameTime, true);
+        if (options_.observer != nullptr) options_.observer->OnFrame(Time::FrameCount(), frameTime);
         ShowProgress(frameTime, end, false);
     }
     ShowProgress(Time::RealTimeExact(), end, true);
     engine::Trace::Record("run-ended", Json{{"frames", Time::FrameCount()}, {"passed", failure_.empty()}});
+    if (options_.observer != nullptr) options_.observer->OnEnded(failure_.empty());
     if (!failure_.empty()) {
         err << "FAILED " << failure_ << "\n";
         return 1;

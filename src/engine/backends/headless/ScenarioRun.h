@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backends/headless/RunObserver.h"
 #include "engine/backends/headless/Scenario.h"
 
 namespace engine {
@@ -29,6 +30,7 @@ struct RunOptions {
     std::optional<std::string> startScene;  // overrides the scenario's
     bool progress = false;              // show progress on the terminal
     std::string audioOut;               // write the mixed sound output here (WAV), when set
+    RunObserver* observer = nullptr;    // told about the run's start, frames and end, when set
 };
 
 class ScenarioRun {
