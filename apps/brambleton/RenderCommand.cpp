@@ -125,8 +125,9 @@ void AddRenderCommands(CLI::App& app) {
             std::cerr << "brambleton render: " << error << "\n";
             throw CLI::RuntimeError(2);
         }
-        std::cout << "wrote " << recorder.Pictures().size() << " pictures and contact-sheet.png to " << render->out
-                  << "\n";
+        const std::size_t count = recorder.Pictures().size();
+        std::cout << "wrote " << count << (count == 1 ? " picture" : " pictures") << " and contact-sheet.png to "
+                  << render->out << "\n";
         if (code != 0) throw CLI::RuntimeError(code);
     });
 

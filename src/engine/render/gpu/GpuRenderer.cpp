@@ -1,5 +1,6 @@
 #include "engine/render/gpu/GpuRenderer.h"
 
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -167,10 +168,38 @@ GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
 
 bool IsColourName(std::string_view name) { return name.find("Color") != std::string_view::npos; }
 
+// Whether some GL context is current on this thread, asked of EGL or GLX only when the program
+// has loaded them: GL calls without a context would resolve to nothing.
+bool HasCurrentContext() {
+    if (void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+        using Current = void* (*)();
+        auto current = reinterpret_cast<Current>(dlsym(egl, "eglGetCurrentContext"));
+        const bool found = current != nullptr && current() != nullptr;
+        dlclose(egl);
+        if (found) return true;
+    }
+    if (void* glx = dlopen("libGLX.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+        using Current = void* (*)();
+        auto current = reinterpret_cast<Current>(dlsym(glx, "glXGetCurrentContext"));
+        const bool found = current != nullptr && current() != nullptr;
+        dlclose(glx);
+        if (found) return true;
+    }
+    if (void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+        using Current = void* (*)();
+        auto current = reinterpret_cast<Current>(dlsym(gl, "glXGetCurrentContext"));
+        const bool found = current != nullptr && current() != nullptr;
+        dlclose(gl);
+        if (found) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct GpuRenderer::Impl {
     bool es = false;
+    bool hasContext = false;  // GL objects may exist and be freed
     GpuFrameStats stats;
     std::uint64_t passSerial = 0;
 
@@ -261,18 +290,18 @@ struct GpuRenderer::Impl {
 // Set-up
 
 bool GpuRenderer::Impl::Initialize(std::string& error) {
+    if (!HasCurrentContext()) {
+        error = "there is no current OpenGL context (make one current before Initialize)";
+        return false;
+    }
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (version == nullptr) {
-        error = "there is no current OpenGL context";
+        error = "there is no current OpenGL context (make one current before Initialize)";
         return false;
     }
-    const std::string_view v(version);
-    es = v.find("OpenGL ES") != std::string_view::npos;
-    const int glVersion = epoxy_gl_version();
-    if ((es && glVersion < 30) || (!es && glVersion < 33)) {
-        error = std::string("the OpenGL context is '") + version + "'; the renderer needs OpenGL 3.3 or OpenGL ES 3.0";
-        return false;
-    }
+    if (!SupportsVersion(version, error)) return false;
+    hasContext = true;
+    es = std::string_view(version).find("OpenGL ES") != std::string_view::npos;
     for (const BuiltInShader& s : ShaderLibrary::All()) {
         if (Program(s, s.geometry) == nullptr) {
             error = std::string("the built-in shader '") + s.name + "' does not compile (see the log)";
@@ -347,6 +376,7 @@ bool GpuRenderer::Impl::Initialize(std::string& error) {
 }
 
 void GpuRenderer::Impl::Shutdown() {
+    if (!hasContext) return;
     for (auto& [mesh, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vertices);
@@ -634,6 +664,11 @@ void GpuRenderer::Impl::SetCull(GpuCull cull) {
 void GpuRenderer::Impl::BindPassUniforms(const GpuProgram& p, const Matrix4x4& viewProj, const Vector3& cameraPosition) {
     glUseProgram(p.id);
     ++stats.stateChanges;
+    if (p.lightCount >= 0) {
+        // Uploads may have bound other textures to unit 0 since; lit shaders read the shadow map there.
+        glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+    }
     if (p.passSerial == passSerial) return;
     const_cast<GpuProgram&>(p).passSerial = passSerial;
     if (p.viewProj >= 0) glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, viewProj.Data());
@@ -833,6 +868,10 @@ void GpuRenderer::Impl::RenderShadowMap(const View& view) {
         if (a.first != b.first) return a.first < b.first;
         return static_cast<int>(a.cull) < static_cast<int>(b.cull);
     });
+    // The map must not be bound for reading while it is drawn.
+    glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFrontFace(GL_CW);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
     glDisable(GL_SCISSOR_TEST);
@@ -1377,6 +1416,26 @@ void GpuRenderer::Impl::EndFrame() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+bool GpuRenderer::SupportsVersion(std::string_view version, std::string& error) {
+    // "OpenGL ES 3.0 Mesa ...", "4.5 (Core Profile) Mesa 22.3.6", "3.3.0 NVIDIA ...".
+    const bool es = version.find("OpenGL ES") != std::string_view::npos;
+    std::string_view numbers = version;
+    if (es) numbers.remove_prefix(std::min(numbers.size(), version.find("OpenGL ES") + 9));
+    while (!numbers.empty() && (numbers.front() < '0' || numbers.front() > '9')) numbers.remove_prefix(1);
+    int major = 0;
+    int minor = 0;
+    std::size_t i = 0;
+    while (i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9') major = major * 10 + (numbers[i++] - '0');
+    if (i < numbers.size() && numbers[i] == '.') {
+        ++i;
+        while (i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9') minor = minor * 10 + (numbers[i++] - '0');
+    }
+    const int found = major * 10 + std::min(minor, 9);
+    if ((es && found >= 30) || (!es && found >= 33)) return true;
+    error = "the OpenGL context is '" + std::string(version) + "'; the renderer needs OpenGL 3.3 or OpenGL ES 3.0";
+    return false;
+}
 
 GpuRenderer::GpuRenderer() = default;
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/render/gpu/ViewerParams.h"
 
@@ -55,6 +56,10 @@ public:
     // (after content was reloaded).
     void ForgetResources();
     const GpuFrameStats& LastFrameStats() const;
+
+    // Whether a GL_VERSION text names OpenGL 3.3 or later, or OpenGL ES 3.0 or later; false
+    // with `error` saying what the renderer needs otherwise.
+    static bool SupportsVersion(std::string_view version, std::string& error);
 
     struct Impl;
 

@@ -164,8 +164,8 @@ void main() {
     vec3 specular = vec3(0.0);
     if (u_LightCount > 0 && u_LightPosition[0].w == 0.0) {
         vec3 h = normalize(-u_LightPosition[0].xyz + v);
-        float power = exp2(1.0 + 9.0 * _Glossiness);
-        specular = u_LightColor[0].rgb * pow(max(dot(n, h), 0.0), power) * 0.25 * _Glossiness;
+        float power = exp2(3.0 + 6.0 * _Glossiness);
+        specular = u_LightColor[0].rgb * pow(max(dot(n, h), 0.0), power) * 0.6 * _Glossiness;
     }
     o_Color = Encode(diffuse + specular + _EmissionColor.rgb, albedo.a);
 }
