@@ -66,7 +66,25 @@ const Vector3 kAmbientGround{0.22f, 0.20f, 0.14f};
 struct InstanceData {
     float model[16];
     float params[4];
+    float normal[9];  // columns of the inverse transpose of the model's 3 x 3 part, up to scale
 };
+
+// The matrix that carries normals: the cofactors of the model's 3 x 3 part, which is its inverse
+// transpose times the determinant; the sign keeps mirrored objects facing out, and the shaders
+// normalise. Worked out here once per object instead of per vertex on the GPU.
+void NormalMatrix(const Matrix4x4& m, float* out) {
+    const float a = m(0, 0), b = m(0, 1), c = m(0, 2);
+    const float d = m(1, 0), e = m(1, 1), f = m(1, 2);
+    const float g = m(2, 0), h = m(2, 1), i = m(2, 2);
+    const float c00 = e * i - f * h, c01 = -(d * i - f * g), c02 = d * h - e * g;
+    const float c10 = -(b * i - c * h), c11 = a * i - c * g, c12 = -(a * h - b * g);
+    const float c20 = b * f - c * e, c21 = -(a * f - c * d), c22 = a * e - b * d;
+    const float det = a * c00 + b * c01 + c * c02;
+    const float s = det < 0 ? -1.0f : 1.0f;
+    // Column-major: column j is column j of the cofactor matrix.
+    const float n[9] = {c00, c10, c20, c01, c11, c21, c02, c12, c22};
+    for (int k = 0; k < 9; ++k) out[k] = n[k] * s;
+}
 
 struct GpuMesh {
     Ref<Mesh> ref;
@@ -144,6 +162,7 @@ struct View {
     int x = 0, y = 0, width = 1, height = 1;
     Matrix4x4 view;
     Matrix4x4 projection;
+    Matrix4x4 culling;
     Vector3 position;
 };
 
@@ -164,6 +183,18 @@ GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
         return 0;
     }
     return shader;
+}
+
+// A stable sort of the few cameras or canvases a frame has, without std::stable_sort's buffer:
+// a steady frame allocates nothing.
+template <class T, class Less>
+void InsertionSort(std::vector<T>& items, Less less) {
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        T item = items[i];
+        std::size_t j = i;
+        for (; j > 0 && less(item, items[j - 1]); --j) items[j] = items[j - 1];
+        items[j] = item;
+    }
 }
 
 bool IsColourName(std::string_view name) { return name.find("Color") != std::string_view::npos; }
@@ -242,6 +273,7 @@ struct GpuRenderer::Impl {
     std::vector<UiCommand> uiCommands;
     std::vector<Canvas*> canvases;
     std::vector<Transform*> walk;
+    std::vector<const TextMesh*> textMeshes;  // found by GatherLights, valid for this frame
     LightData lights;
     Matrix4x4 shadowMatrix;
     bool shadowReady = false;
@@ -594,7 +626,7 @@ const GpuMesh* GpuRenderer::Impl::MeshFor(const Mesh* mesh) {
                  GL_STATIC_DRAW);
     // The per-object matrices come from the shared instance buffer; DrawItems points them at each batch.
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (GLuint a = 4; a <= 8; ++a) {
+    for (GLuint a = 4; a <= 11; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
@@ -743,6 +775,7 @@ View GpuRenderer::Impl::MakeView(Camera& camera, int x, int y, int width, int he
     const float cameraAspect = camera.Aspect();
     if (std::abs(cameraAspect - aspect) > 1e-3f && aspect > 0) v.projection(0, 0) *= cameraAspect / aspect;
     v.position = camera.GetSceneObject().GetTransform().Position();
+    v.culling = camera.CullingMatrix();
     return v;
 }
 
@@ -755,16 +788,20 @@ void GpuRenderer::Impl::GatherCameras() {
             cameras.push_back(camera);
         }
     }
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+    InsertionSort(cameras, [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
 }
 
 void GpuRenderer::Impl::GatherLights() {
     lights = LightData{};
     const Light* shadowCaster = nullptr;
+    textMeshes.clear();
+    // One walk over the objects finds the lights and the text meshes, which have no lists of their own.
     for (SceneObject* object : World::Current().Objects()) {
-        if (lights.count >= kMaxLights) break;
         if (object == nullptr || !object->ActiveInHierarchy()) continue;
+        if (const TextMesh* mesh = object->GetComponent<TextMesh>(); mesh != nullptr && mesh->IsActiveAndEnabled()) {
+            textMeshes.push_back(mesh);
+        }
+        if (lights.count >= kMaxLights) continue;
         const Light* light = object->GetComponent<Light>();
         if (light == nullptr || !light->IsActiveAndEnabled() || light->Intensity() <= 0) continue;
         const Transform& t = object->GetTransform();
@@ -902,7 +939,7 @@ void GpuRenderer::Impl::CollectRenderers(const View& view) {
         if (!mask.Contains(object.Layer())) continue;
         if (renderer->GetShadowCastingMode() == ShadowCastingMode::ShadowsOnly) continue;
         const Bounds bounds = renderer->WorldBounds();
-        if (!camera.IsInsideCullingVolume(bounds)) continue;
+        if (!Camera::InsideCullingVolume(view.culling, bounds)) continue;
         const float depth = viewMatrix.MultiplyPoint3x4(bounds.center).z;
         const Matrix4x4 model = object.GetTransform().LocalToWorldMatrix();
         if (auto* sprite = dynamic_cast<SpriteRenderer*>(renderer)) {
@@ -989,10 +1026,8 @@ void GpuRenderer::Impl::UploadQuads() {
     if (quadVertices.empty()) return;
     const auto bytes = static_cast<GLsizeiptr>(quadVertices.size() * sizeof(QuadVertex));
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
-    if (bytes > quadCapacity) {
-        quadCapacity = std::max(bytes, quadCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, quadCapacity, nullptr, GL_DYNAMIC_DRAW);
-    }
+    if (bytes > quadCapacity) quadCapacity = std::max(bytes, quadCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, quadCapacity, nullptr, GL_STREAM_DRAW);  // fresh storage, as above
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, quadVertices.data());
 }
 
@@ -1007,13 +1042,14 @@ void GpuRenderer::Impl::DrawItems(const View& view, std::size_t begin, std::size
         std::memcpy(d.model, items[i].model.Data(), sizeof d.model);
         d.params[0] = items[i].receiveShadows ? 1.0f : 0.0f;
         d.params[1] = d.params[2] = d.params[3] = 0.0f;
+        NormalMatrix(items[i].model, d.normal);
     }
     const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData));
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    if (bytes > instanceCapacity) {
-        instanceCapacity = std::max(bytes, instanceCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
-    }
+    // Fresh storage for every pass: the draws of the pass before may still read the old one, and
+    // writing into it would wait for them.
+    if (bytes > instanceCapacity) instanceCapacity = std::max(bytes, instanceCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
     UploadQuads();
 
@@ -1063,6 +1099,11 @@ void GpuRenderer::Impl::DrawItems(const View& view, std::size_t begin, std::size
             }
             glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<const void*>(base + offsetof(InstanceData, params)));
+            for (GLuint c = 0; c < 3; ++c) {
+                glVertexAttribPointer(9 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<const void*>(base + offsetof(InstanceData, normal) +
+                                                                    c * 3 * sizeof(float)));
+            }
             glDrawElementsInstanced(GL_TRIANGLES, item.count, GL_UNSIGNED_INT,
                                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(item.first) * sizeof(int)),
                                     static_cast<GLsizei>(j - i));
@@ -1251,10 +1292,9 @@ void GpuRenderer::Impl::AppendTextMeshes(const View& view) {
     const LayerMask mask = view.camera->CullingMask();
     std::u32string characters;
     std::vector<CharacterStyle> styles;
-    for (SceneObject* object : World::Current().Objects()) {
-        if (object == nullptr || !object->ActiveInHierarchy() || !mask.Contains(object->Layer())) continue;
-        const TextMesh* mesh = object->GetComponent<TextMesh>();
-        if (mesh == nullptr || !mesh->IsActiveAndEnabled() || mesh->GetText().empty()) continue;
+    for (const TextMesh* mesh : textMeshes) {
+        const SceneObject* object = &mesh->GetSceneObject();
+        if (!mask.Contains(object->Layer()) || mesh->GetText().empty()) continue;
         const Font* font = mesh->GetFont();
         if (font == nullptr) continue;
         const TextLayoutResult layout = mesh->Layout();
@@ -1370,8 +1410,7 @@ void GpuRenderer::Impl::DrawCanvases(const View* view, RenderMode mode, int scre
         canvases.push_back(canvas);
     }
     if (canvases.empty()) return;
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->SortingOrder() < b->SortingOrder(); });
+    InsertionSort(canvases, [](const Canvas* a, const Canvas* b) { return a->SortingOrder() < b->SortingOrder(); });
     if (mode == RenderMode::ScreenSpaceOverlay) {
         // Overlay canvases lay out in device screen pixels; the picture maps onto them.
         glViewport(static_cast<GLint>(ox), static_cast<GLint>(oy), static_cast<GLsizei>(ow), static_cast<GLsizei>(oh));

@@ -23,6 +23,9 @@ layout(location = 5) in vec4 i_Model1;
 layout(location = 6) in vec4 i_Model2;
 layout(location = 7) in vec4 i_Model3;
 layout(location = 8) in vec4 i_Params;
+layout(location = 9) in vec3 i_Normal0;  // the inverse transpose of the model's 3 x 3 part
+layout(location = 10) in vec3 i_Normal1;
+layout(location = 11) in vec3 i_Normal2;
 uniform mat4 u_ViewProj;
 uniform vec4 _MainTex_ST;
 #ifdef INFLATE
@@ -36,7 +39,7 @@ void main() {
 #endif
     vec4 world = model * vec4(p, 1.0);
     v_World = world.xyz;
-    v_Normal = transpose(inverse(mat3(model))) * a_Normal;
+    v_Normal = mat3(i_Normal0, i_Normal1, i_Normal2) * a_Normal;
     v_UV0 = a_UV;
     v_UV = a_UV * _MainTex_ST.xy + _MainTex_ST.zw;
     v_Color = vec4(1.0);
