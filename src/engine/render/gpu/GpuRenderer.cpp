@@ -202,28 +202,35 @@ bool IsColourName(std::string_view name) { return name.find("Color") != std::str
 // Whether some GL context is current on this thread, asked of EGL or GLX only when the program
 // has loaded them: GL calls without a context would resolve to nothing.
 bool HasCurrentContext() {
-    if (void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+    constexpr std::array<std::pair<const char*, const char*>, 3> kAsk = {{{"libEGL.so.1", "eglGetCurrentContext"},
+                                                                          {"libGLX.so.0", "glXGetCurrentContext"},
+                                                                          {"libGL.so.1", "glXGetCurrentContext"}}};
+    for (const auto& [library, symbol] : kAsk) {
+        void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+        if (handle == nullptr) continue;
         using Current = void* (*)();
-        auto current = reinterpret_cast<Current>(dlsym(egl, "eglGetCurrentContext"));
+        auto current = reinterpret_cast<Current>(dlsym(handle, symbol));
         const bool found = current != nullptr && current() != nullptr;
-        dlclose(egl);
-        if (found) return true;
-    }
-    if (void* glx = dlopen("libGLX.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
-        using Current = void* (*)();
-        auto current = reinterpret_cast<Current>(dlsym(glx, "glXGetCurrentContext"));
-        const bool found = current != nullptr && current() != nullptr;
-        dlclose(glx);
-        if (found) return true;
-    }
-    if (void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
-        using Current = void* (*)();
-        auto current = reinterpret_cast<Current>(dlsym(gl, "glXGetCurrentContext"));
-        const bool found = current != nullptr && current() != nullptr;
-        dlclose(gl);
+        dlclose(handle);
         if (found) return true;
     }
     return false;
+}
+
+// The run styles of a rich text, one per character: a run's bold and italic over the text's own
+// style, its colour with the graphic's panel alpha.
+void AppendRunStyles(const std::vector<RichTextRun>& runs, FontStyle base, float alphaScale,
+                     std::vector<CharacterStyle>& styles) {
+    for (const RichTextRun& run : runs) {
+        const FontStyle style = run.bold && run.italic ? FontStyle::BoldAndItalic
+                                : run.bold            ? FontStyle::Bold
+                                : run.italic          ? FontStyle::Italic
+                                                      : base;
+        Color c = run.color;
+        c.a *= alphaScale;
+        const CharacterStyle s{ToLinear(c), style, run.size};
+        styles.insert(styles.end(), Font::DecodeUtf8(run.text).size(), s);
+    }
 }
 
 }  // namespace
@@ -301,7 +308,7 @@ struct GpuRenderer::Impl {
     void GatherCameras();
     void GatherLights();
     void RenderShadowMap(const View& view);
-    void RenderView(const View& view, bool overlays);
+    void RenderView(const View& view);
     void DrawSky(const View& view);
     void CollectRenderers(const View& view);
     void DrawItems(const View& view, std::size_t begin, std::size_t end, bool transparent);
@@ -315,7 +322,9 @@ struct GpuRenderer::Impl {
     void BindMaterial(const GpuProgram& p, const Material* material, const Texture* mainTexture);
     void SetBlend(GpuBlend blend);
     void SetCull(GpuCull cull);
-    View MakeView(Camera& camera, int x, int y, int width, int height) const;
+    // The view of a camera over its viewport rectangle within `width` x `height` pixels starting
+    // at x = `left`; false when the rectangle covers no pixel.
+    bool MakeView(Camera& camera, int left, int width, int height, View& view) const;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -761,13 +770,18 @@ void GpuRenderer::Impl::BindMaterial(const GpuProgram& p, const Material* m, con
 // ---------------------------------------------------------------------------------------------
 // A frame
 
-View GpuRenderer::Impl::MakeView(Camera& camera, int x, int y, int width, int height) const {
-    View v;
+bool GpuRenderer::Impl::MakeView(Camera& camera, int left, int width, int height, View& v) const {
+    const Rect r = camera.ViewportRect();
+    const float x0 = std::clamp(r.x, 0.0f, 1.0f) * static_cast<float>(width);
+    const float y0 = std::clamp(r.y, 0.0f, 1.0f) * static_cast<float>(height);
+    const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f) * static_cast<float>(width);
+    const float y1 = std::clamp(r.y + r.height, 0.0f, 1.0f) * static_cast<float>(height);
+    if (x1 - x0 < 1.0f || y1 - y0 < 1.0f) return false;
     v.camera = &camera;
-    v.x = x;
-    v.y = y;
-    v.width = std::max(width, 1);
-    v.height = std::max(height, 1);
+    v.x = left + static_cast<int>(x0);
+    v.y = static_cast<int>(y0);
+    v.width = static_cast<int>(x1 - x0);
+    v.height = static_cast<int>(y1 - y0);
     v.view = camera.WorldToCameraMatrix();
     v.projection = camera.ProjectionMatrix();
     // Projections follow the device screen's shape; the picture drawn may have another one.
@@ -776,7 +790,7 @@ View GpuRenderer::Impl::MakeView(Camera& camera, int x, int y, int width, int he
     if (std::abs(cameraAspect - aspect) > 1e-3f && aspect > 0) v.projection(0, 0) *= cameraAspect / aspect;
     v.position = camera.GetSceneObject().GetTransform().Position();
     v.culling = camera.CullingMatrix();
-    return v;
+    return true;
 }
 
 void GpuRenderer::Impl::GatherCameras() {
@@ -1131,8 +1145,7 @@ void GpuRenderer::Impl::DrawSky(const View& view) {
     glDepthMask(GL_TRUE);
 }
 
-void GpuRenderer::Impl::RenderView(const View& view, bool overlays) {
-    (void)overlays;
+void GpuRenderer::Impl::RenderView(const View& view) {
     Camera& camera = *view.camera;
     ++stats.cameras;
     if (!shadowReady) RenderShadowMap(view);
@@ -1203,6 +1216,24 @@ void GpuRenderer::Impl::AppendCanvas(Canvas& canvas, float rasterScale) {
         if (color.a <= 0.0f) continue;
         const Rect rect = graphic->GetPixelAdjustedRect();
         const Matrix4x4 toWorld = t->LocalToWorldMatrix();
+        const float panelAlpha = graphic->EffectiveColor().a / std::max(graphic->Color().a, 1e-6f);
+        // Every text of this canvas reads its characters and styles from these two.
+        const auto MakeBlock = [&characters, &styles](const Font& font, const TextLayoutResult& layout, int lines,
+                                                      const Rect& area, TextAnchor alignment, FontStyle style,
+                                                      Color textColor, float scale) {
+            TextBlock block;
+            block.font = &font;
+            block.characters = &characters;
+            block.styles = styles.size() == characters.size() && !styles.empty() ? &styles : nullptr;
+            block.layout = &layout;
+            block.lineCount = lines;
+            block.rect = area;
+            block.alignment = alignment;
+            block.style = style;
+            block.color = textColor;
+            block.rasterScale = scale;
+            return block;
+        };
         UiCommand command;
         command.material = graphic->GetMaterial();
         command.program = ProgramFor(command.material, GpuGeometry::Quads);
@@ -1216,31 +1247,10 @@ void GpuRenderer::Impl::AppendCanvas(Canvas& canvas, float rasterScale) {
             const TextLayoutResult layout = text->Layout();
             characters = Font::DecodeUtf8(text->VisibleText());
             styles.clear();
-            if (text->SupportRichText()) {
-                for (const RichTextRun& run : text->Runs()) {
-                    const FontStyle style = run.bold && run.italic ? FontStyle::BoldAndItalic
-                                            : run.bold            ? FontStyle::Bold
-                                            : run.italic          ? FontStyle::Italic
-                                                                  : text->GetFontStyle();
-                    Color c = run.color;
-                    c.a *= graphic->EffectiveColor().a / std::max(graphic->Color().a, 1e-6f);
-                    for (std::size_t n = Font::DecodeUtf8(run.text).size(); n > 0; --n) {
-                        styles.push_back({ToLinear(c), style, run.size});
-                    }
-                }
-            }
-            TextBlock block;
-            block.font = font;
-            block.characters = &characters;
-            block.styles = styles.size() == characters.size() && !styles.empty() ? &styles : nullptr;
-            block.layout = &layout;
-            block.lineCount = text->VisibleLineCount();
-            block.rect = rect;
-            block.alignment = text->Alignment();
+            if (text->SupportRichText()) AppendRunStyles(text->Runs(), text->GetFontStyle(), panelAlpha, styles);
+            TextBlock block = MakeBlock(*font, layout, text->VisibleLineCount(), rect, text->Alignment(),
+                                        text->GetFontStyle(), color, rasterScale);
             block.lineSpacing = text->LineSpacing();
-            block.style = text->GetFontStyle();
-            block.color = color;
-            block.rasterScale = rasterScale;
             AppendTextTriangles(atlas, block, toWorld, quadVertices);
             command.glyphs = true;
         } else if (const auto* label = dynamic_cast<const RichTextLabel*>(graphic)) {
@@ -1249,26 +1259,9 @@ void GpuRenderer::Impl::AppendCanvas(Canvas& canvas, float rasterScale) {
             const TextLayoutResult layout = label->Layout();
             characters = Font::DecodeUtf8(label->PlainText());
             styles.clear();
-            for (const RichTextRun& run : label->Runs()) {
-                const FontStyle style = run.bold && run.italic ? FontStyle::BoldAndItalic
-                                        : run.bold            ? FontStyle::Bold
-                                        : run.italic          ? FontStyle::Italic
-                                                              : label->GetFontStyle();
-                Color c = run.color;
-                c.a *= graphic->EffectiveColor().a / std::max(graphic->Color().a, 1e-6f);
-                for (std::size_t n = Font::DecodeUtf8(run.text).size(); n > 0; --n) styles.push_back({ToLinear(c), style, run.size});
-            }
-            TextBlock block;
-            block.font = font;
-            block.characters = &characters;
-            block.styles = styles.size() == characters.size() && !styles.empty() ? &styles : nullptr;
-            block.layout = &layout;
-            block.lineCount = static_cast<int>(layout.lines.size());
-            block.rect = rect;
-            block.alignment = label->Alignment();
-            block.style = label->GetFontStyle();
-            block.color = color;
-            block.rasterScale = rasterScale;
+            AppendRunStyles(label->Runs(), label->GetFontStyle(), panelAlpha, styles);
+            const TextBlock block = MakeBlock(*font, layout, static_cast<int>(layout.lines.size()), rect,
+                                              label->Alignment(), label->GetFontStyle(), color, rasterScale);
             AppendTextTriangles(atlas, block, toWorld, quadVertices);
             command.glyphs = true;
         }
@@ -1301,17 +1294,7 @@ void GpuRenderer::Impl::AppendTextMeshes(const View& view) {
         const std::string visible = mesh->RichText() ? RichText::StripTags(mesh->GetText()) : mesh->GetText();
         characters = Font::DecodeUtf8(visible);
         styles.clear();
-        if (mesh->RichText()) {
-            for (const RichTextRun& run : RichText::Parse(mesh->GetText(), mesh->Color())) {
-                const FontStyle style = run.bold && run.italic ? FontStyle::BoldAndItalic
-                                        : run.bold            ? FontStyle::Bold
-                                        : run.italic          ? FontStyle::Italic
-                                                              : mesh->GetFontStyle();
-                for (std::size_t n = Font::DecodeUtf8(run.text).size(); n > 0; --n) {
-                    styles.push_back({ToLinear(run.color), style, run.size});
-                }
-            }
-        }
+        if (mesh->RichText()) AppendRunStyles(RichText::Parse(mesh->GetText(), mesh->Color()), mesh->GetFontStyle(), 1.0f, styles);
         const float upp = mesh->CharacterSize() / 10.0f;
         const float w = layout.width * upp;
         const float h = (layout.lines.empty() ? 0.0f
@@ -1526,15 +1509,8 @@ void GpuRenderer::RenderFrame(int width, int height) {
     if (!r.EnsureSceneTarget(width, height)) return;
     r.BeginFrame(width, height);
     for (Camera* camera : r.cameras) {
-        const Rect vr = camera->ViewportRect();
-        const float x0 = std::clamp(vr.x, 0.0f, 1.0f) * static_cast<float>(width);
-        const float y0 = std::clamp(vr.y, 0.0f, 1.0f) * static_cast<float>(height);
-        const float x1 = std::clamp(vr.x + vr.width, 0.0f, 1.0f) * static_cast<float>(width);
-        const float y1 = std::clamp(vr.y + vr.height, 0.0f, 1.0f) * static_cast<float>(height);
-        if (x1 - x0 < 1.0f || y1 - y0 < 1.0f) continue;
-        const View view = r.MakeView(*camera, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                                     static_cast<int>(y1 - y0));
-        r.RenderView(view, true);
+        View view;
+        if (r.MakeView(*camera, 0, width, height, view)) r.RenderView(view);
     }
     r.DrawCanvases(nullptr, RenderMode::ScreenSpaceOverlay, Device::ScreenWidth(), Device::ScreenHeight(), 0, 0,
                    static_cast<float>(width), static_cast<float>(height));
@@ -1558,14 +1534,8 @@ void GpuRenderer::RenderFrameStereo(int width, int height, const ViewerParams& v
         // The left eye sits half the separation left of the camera: the world moves right in its view.
         const float shift = (eye == 0 ? 0.5f : -0.5f) * viewer.eyeSeparation;
         for (Camera* camera : r.cameras) {
-            const Rect vr = camera->ViewportRect();
-            const float x0 = std::clamp(vr.x, 0.0f, 1.0f) * static_cast<float>(eyeWidth);
-            const float y0 = std::clamp(vr.y, 0.0f, 1.0f) * static_cast<float>(height);
-            const float x1 = std::clamp(vr.x + vr.width, 0.0f, 1.0f) * static_cast<float>(eyeWidth);
-            const float y1 = std::clamp(vr.y + vr.height, 0.0f, 1.0f) * static_cast<float>(height);
-            if (x1 - x0 < 1.0f || y1 - y0 < 1.0f) continue;
-            View view = r.MakeView(*camera, eyeX + static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                                   static_cast<int>(y1 - y0));
+            View view;
+            if (!r.MakeView(*camera, eyeX, eyeWidth, height, view)) continue;
             view.view = Matrix4x4::Translate(Vector3(shift, 0, 0)) * view.view;
             view.position = view.position - camera->GetSceneObject().GetTransform().Right() * shift;
             if (viewer.fieldOfView > 0 && !camera->Orthographic()) {
@@ -1573,7 +1543,7 @@ void GpuRenderer::RenderFrameStereo(int width, int height, const ViewerParams& v
                     Matrix4x4::Perspective(viewer.fieldOfView, static_cast<float>(view.width) / static_cast<float>(view.height),
                                            camera->NearClipPlane(), camera->FarClipPlane());
             }
-            r.RenderView(view, true);
+            r.RenderView(view);
         }
         r.DrawCanvases(nullptr, RenderMode::ScreenSpaceOverlay, Device::ScreenWidth(), Device::ScreenHeight(),
                        static_cast<float>(eyeX), 0, static_cast<float>(eyeWidth), static_cast<float>(height));

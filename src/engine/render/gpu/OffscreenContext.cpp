@@ -30,7 +30,9 @@ struct OffscreenContext::Impl {
             eglDestroyContext(display, context);
         }
         if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-        eglTerminate(display);
+        // The display stays initialised: EGL shares it across the process, and terminating it
+        // unloads the driver, whose few allocations kept until exit then show as leaks nobody
+        // can name.
     }
 
     bool Open(std::string& error) {

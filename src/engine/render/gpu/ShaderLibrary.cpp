@@ -89,6 +89,11 @@ vec3 ToSrgb(vec3 c) {
 }
 vec4 Encode(vec3 linearColor, float alpha) { return vec4(ToSrgb(linearColor), clamp(alpha, 0.0, 1.0)); }
 float Luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+// The characters' colour grade: 6 is the colour as painted, -2 a dull, darkened version (the
+// collapsed bear).
+vec3 Grade(vec3 albedo, float grade) {
+    return mix(vec3(Luminance(albedo)) * 0.45, albedo, clamp((grade + 2.0) / 8.0, 0.0, 1.0));
+}
 vec3 SurfaceNormal() {
     vec3 n = normalize(v_Normal);
     return gl_FrontFacing ? n : -n;
@@ -216,9 +221,7 @@ void main() {
     vec4 albedo = texture(_MainTex, v_UV) * _Color * v_Color;
     float mask = texture(_DetailMask, v_UV0).r * _DetailColor.a;
     albedo.rgb *= mix(vec3(1.0), _DetailColor.rgb, mask);
-    // Grade 6 is the character as painted, -2 a dull, darkened version (the collapsed bear).
-    float grade = clamp((_GradeValue + 2.0) / 8.0, 0.0, 1.0);
-    albedo.rgb = mix(vec3(Luminance(albedo.rgb)) * 0.45, albedo.rgb, grade);
+    albedo.rgb = Grade(albedo.rgb, _GradeValue);
     vec3 n = SurfaceNormal();
     vec3 v = normalize(u_CameraPosition - v_World);
     vec3 c = albedo.rgb * Lighting(v_World, n);
@@ -260,8 +263,7 @@ void main() {
     bool front = dot(u_CameraPosition - _ForwardPoint.xyz, _ForwardNormal.xyz) >= 0.0;
     vec4 albedo = (front ? texture(_MainTex, v_UV) : texture(_BackTex, v_UV)) * _Color;
     if (albedo.a < 0.5) discard;
-    float grade = clamp((_GradeValue + 2.0) / 8.0, 0.0, 1.0);
-    albedo.rgb = mix(vec3(Luminance(albedo.rgb)) * 0.45, albedo.rgb, grade);
+    albedo.rgb = Grade(albedo.rgb, _GradeValue);
     vec3 light = mix(vec3(1.0), Lighting(v_World, SurfaceNormal()), 0.5);
     o_Color = Encode(albedo.rgb * light, 1.0);
 }
