@@ -35,6 +35,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichTextLabel.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextMesh.h"
 #include "engine/ui/UiModule.h"
 #include "support/EngineFixture.h"
 
@@ -406,6 +407,57 @@ TEST_F(GpuRendererTest, TheUiMatchesTheGolden) {
     label.SetAlignment(engine::TextAnchor::MiddleCenter);
     ExpectGolden("ui", Draw());
     EXPECT_GT(renderer.LastFrameStats().uiQuads, 0);
+}
+
+// A world-space canvas with an image and a text in front of the camera, a text mesh beside it,
+// and a camera canvas over both.
+TEST_F(GpuRendererTest, WorldAndCameraCanvasesAndTextMeshesMatchTheGolden) {
+    engine::Camera& camera = AddCamera();
+    camera.GetSceneObject().GetTransform().SetEulerAngles(Vector3(0, 0, 0));
+    camera.SetClearFlags(engine::CameraClearFlags::SolidColor);
+    camera.SetBackgroundColor(Color(0.85f, 0.9f, 0.95f));
+    SceneObject& board = SceneObject::Create("Board");
+    board.AddComponent<engine::RectTransform>().SetSizeDelta(Vector2(120, 80));
+    board.AddComponent<engine::Canvas>().SetRenderMode(engine::RenderMode::WorldSpace);
+    // Placed once it is a world canvas: as an overlay canvas (its mode when added) it placed itself.
+    board.GetTransform().SetPosition(Vector3(-0.5f, 1.1f, 3));
+    board.GetTransform().SetEulerAngles(Vector3(0, -20, 0));
+    board.GetTransform().SetLocalScale(Vector3(0.01f, 0.01f, 0.01f));
+    auto& backing = board.AddComponent<engine::Image>();
+    backing.SetColor(Color(0.3f, 0.55f, 0.25f));
+    SceneObject& words = SceneObject::Create("Words");
+    words.GetTransform().SetParent(&board.GetTransform(), false);
+    auto& wordsRect = words.AddComponent<engine::RectTransform>();
+    wordsRect.SetAnchorMin(Vector2(0, 0));
+    wordsRect.SetAnchorMax(Vector2(1, 1));
+    wordsRect.SetSizeDelta(Vector2(0, 0));
+    auto& text = words.AddComponent<engine::Text>();
+    text.SetText("Bear");
+    text.SetFontSize(28);
+    text.SetAlignment(engine::TextAnchor::MiddleCenter);
+    SceneObject& sign = SceneObject::Create("Sign");
+    sign.GetTransform().SetPosition(Vector3(0.9f, 1.3f, 3));
+    auto& mesh = sign.AddComponent<engine::TextMesh>();
+    mesh.SetText("Fox");
+    mesh.SetFontSize(32);
+    mesh.SetCharacterSize(0.1f);
+    mesh.SetAnchor(engine::TextAnchor::MiddleCenter);
+    mesh.SetColor(Color(0.9f, 0.45f, 0.1f));
+    SceneObject& hud = SceneObject::Create("Hud");
+    hud.AddComponent<engine::RectTransform>();
+    auto& hudCanvas = hud.AddComponent<engine::Canvas>();
+    hudCanvas.SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+    hudCanvas.SetWorldCamera(&camera);
+    hudCanvas.SetPlaneDistance(1);
+    SceneObject& corner = SceneObject::Create("Corner");
+    corner.GetTransform().SetParent(&hud.GetTransform(), false);
+    auto& cornerRect = corner.AddComponent<engine::RectTransform>();
+    cornerRect.SetAnchorMin(Vector2(0, 0));
+    cornerRect.SetAnchorMax(Vector2(0, 0));
+    cornerRect.SetSizeDelta(Vector2(30, 30));
+    cornerRect.SetAnchoredPosition(Vector2(20, 20));
+    corner.AddComponent<engine::Image>().SetColor(Color(0.9f, 0.2f, 0.3f));
+    ExpectGolden("world-ui-and-text-mesh", Draw());
 }
 
 // Each case draws one object twice, with two values of one property; the pictures must differ,
