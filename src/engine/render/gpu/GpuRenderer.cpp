@@ -138,6 +138,16 @@ struct DrawItem {
     Matrix4x4 model;
 };
 
+// An enabled renderer as this frame draws it, worked out once for the shadow pass and every view.
+struct FrameRenderer {
+    Renderer* renderer = nullptr;
+    const SpriteRenderer* sprite = nullptr;
+    const GpuMesh* mesh = nullptr;  // null for sprites and renderers without a mesh
+    Matrix4x4 model;
+    Bounds bounds;
+    int layer = 0;
+};
+
 struct UiCommand {
     const GpuProgram* program = nullptr;
     const Material* material = nullptr;
@@ -274,6 +284,8 @@ struct GpuRenderer::Impl {
 
     // Per-frame lists, kept so a steady frame allocates nothing.
     std::vector<Camera*> cameras;
+    std::vector<FrameRenderer> frameRenderers;
+    std::unordered_map<const Shader*, const BuiltInShader*> builtIns;  // what each content shader is
     std::vector<DrawItem> items;
     std::vector<InstanceData> instances;
     std::vector<QuadVertex> quadVertices;
@@ -307,6 +319,9 @@ struct GpuRenderer::Impl {
     void EndFrame();
     void GatherCameras();
     void GatherLights();
+    void GatherRenderers();
+    // The built-in shader of this name, remembered per shader; null when none has the name.
+    const BuiltInShader* BuiltInFor(const Shader* shader);
     void RenderShadowMap(const View& view);
     void RenderView(const View& view);
     void DrawSky(const View& view);
@@ -545,7 +560,7 @@ const GpuProgram* GpuRenderer::Impl::ProgramFor(const Material* material, GpuGeo
     if (shader == nullptr) {
         builtIn = ShaderLibrary::Find(geometry == GpuGeometry::Quads ? "UI/Default" : "Standard");
     } else {
-        builtIn = ShaderLibrary::Find(shader->Name());
+        builtIn = BuiltInFor(shader);
         if (builtIn == nullptr) {
             if (warnedShaders.insert(shader->Name()).second) {
                 Log::Warning("No shader named '" + shader->Name() +
@@ -793,6 +808,36 @@ bool GpuRenderer::Impl::MakeView(Camera& camera, int left, int width, int height
     return true;
 }
 
+const BuiltInShader* GpuRenderer::Impl::BuiltInFor(const Shader* shader) {
+    if (shader == nullptr) return nullptr;
+    auto it = builtIns.find(shader);
+    if (it == builtIns.end()) it = builtIns.emplace(shader, ShaderLibrary::Find(shader->Name())).first;
+    return it->second;
+}
+
+void GpuRenderer::Impl::GatherRenderers() {
+    frameRenderers.clear();
+    for (const Ref<Renderer>& ref : Renderer::AllEnabled()) {
+        Renderer* renderer = ref.Get();
+        if (renderer == nullptr || !renderer->IsActiveAndEnabled()) continue;
+        FrameRenderer f;
+        f.renderer = renderer;
+        const SceneObject& object = renderer->GetSceneObject();
+        f.sprite = dynamic_cast<const SpriteRenderer*>(renderer);
+        if (f.sprite == nullptr) {
+            const MeshFilter* filter = object.GetComponent<MeshFilter>();
+            f.mesh = filter != nullptr ? MeshFor(filter->SharedMesh()) : nullptr;
+            if (f.mesh == nullptr || f.mesh->subMeshes.empty()) continue;
+        } else if (f.sprite->Sprite() == nullptr) {
+            continue;
+        }
+        f.model = object.GetTransform().LocalToWorldMatrix();
+        f.bounds = renderer->WorldBounds();
+        f.layer = object.Layer();
+        frameRenderers.push_back(f);
+    }
+}
+
 void GpuRenderer::Impl::GatherCameras() {
     cameras.clear();
     for (const Ref<Camera>& ref : Camera::AllEnabled()) {
@@ -883,21 +928,16 @@ void GpuRenderer::Impl::RenderShadowMap(const View& view) {
 
     items.clear();
     const LayerMask mask = view.camera->CullingMask();
-    for (const Ref<Renderer>& ref : Renderer::AllEnabled()) {
-        auto* renderer = dynamic_cast<MeshRenderer*>(ref.Get());
-        if (renderer == nullptr || !renderer->IsActiveAndEnabled()) continue;
-        if (renderer->GetShadowCastingMode() == ShadowCastingMode::Off) continue;
-        const SceneObject& object = renderer->GetSceneObject();
-        if (!mask.Contains(object.Layer())) continue;
-        const MeshFilter* filter = object.GetComponent<MeshFilter>();
-        const GpuMesh* mesh = filter != nullptr ? MeshFor(filter->SharedMesh()) : nullptr;
-        if (mesh == nullptr) continue;
-        const Matrix4x4 model = object.GetTransform().LocalToWorldMatrix();
+    for (const FrameRenderer& f : frameRenderers) {
+        const Renderer* renderer = f.renderer;
+        const GpuMesh* mesh = f.mesh;
+        if (mesh == nullptr || renderer->GetShadowCastingMode() == ShadowCastingMode::Off) continue;
+        if (!mask.Contains(f.layer)) continue;
+        const Matrix4x4& model = f.model;
         for (int slot = 0; slot < renderer->MaterialCount(); ++slot) {
             const Material* material = renderer->SharedMaterialAt(slot);
             if (material == nullptr) continue;
-            const Shader* shader = material->GetShader();
-            const BuiltInShader* builtIn = shader != nullptr ? ShaderLibrary::Find(shader->Name()) : nullptr;
+            const BuiltInShader* builtIn = BuiltInFor(material->GetShader());
             if (builtIn != nullptr && (!builtIn->castsShadows || builtIn->queue >= kOpaqueQueueEnd)) continue;
             if (material->RenderQueue() >= kOpaqueQueueEnd) continue;
             const int sub = std::min(slot, static_cast<int>(mesh->subMeshes.size()) - 1);
@@ -946,19 +986,15 @@ void GpuRenderer::Impl::CollectRenderers(const View& view) {
     const Camera& camera = *view.camera;
     const LayerMask mask = camera.CullingMask();
     const Matrix4x4 viewMatrix = view.view;
-    for (const Ref<Renderer>& ref : Renderer::AllEnabled()) {
-        Renderer* renderer = ref.Get();
-        if (renderer == nullptr || !renderer->IsActiveAndEnabled()) continue;
-        const SceneObject& object = renderer->GetSceneObject();
-        if (!mask.Contains(object.Layer())) continue;
+    for (const FrameRenderer& f : frameRenderers) {
+        Renderer* renderer = f.renderer;
+        if (!mask.Contains(f.layer)) continue;
         if (renderer->GetShadowCastingMode() == ShadowCastingMode::ShadowsOnly) continue;
-        const Bounds bounds = renderer->WorldBounds();
-        if (!Camera::InsideCullingVolume(view.culling, bounds)) continue;
-        const float depth = viewMatrix.MultiplyPoint3x4(bounds.center).z;
-        const Matrix4x4 model = object.GetTransform().LocalToWorldMatrix();
-        if (auto* sprite = dynamic_cast<SpriteRenderer*>(renderer)) {
+        if (!Camera::InsideCullingVolume(view.culling, f.bounds)) continue;
+        const float depth = viewMatrix.MultiplyPoint3x4(f.bounds.center).z;
+        const Matrix4x4& model = f.model;
+        if (const SpriteRenderer* sprite = f.sprite) {
             const Sprite* s = sprite->Sprite();
-            if (s == nullptr) continue;
             const Material* material = renderer->SharedMaterialAt(0);
             DrawItem item;
             item.program = ProgramFor(material, GpuGeometry::Quads);
@@ -990,9 +1026,7 @@ void GpuRenderer::Impl::CollectRenderers(const View& view) {
             items.push_back(item);
             continue;
         }
-        const MeshFilter* filter = object.GetComponent<MeshFilter>();
-        const GpuMesh* mesh = filter != nullptr ? MeshFor(filter->SharedMesh()) : nullptr;
-        if (mesh == nullptr || mesh->subMeshes.empty()) continue;
+        const GpuMesh* mesh = f.mesh;
         for (int slot = 0; slot < renderer->MaterialCount(); ++slot) {
             const Material* material = renderer->SharedMaterialAt(slot);
             if (material == nullptr) continue;
@@ -1420,6 +1454,7 @@ void GpuRenderer::Impl::BeginFrame(int width, int height) {
     shadowReady = false;
     GatherCameras();
     GatherLights();
+    GatherRenderers();
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
