@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <tuple>
 
+#include "engine/assets/ResourceStore.h"
 #include "engine/backends/offscreen/ContactSheet.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -26,6 +28,7 @@
 #include "engine/render/RenderModule.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/gpu/GpuRenderer.h"
 #include "engine/render/gpu/OffscreenContext.h"
@@ -38,6 +41,7 @@
 #include "engine/ui/TextMesh.h"
 #include "engine/ui/UiModule.h"
 #include "support/EngineFixture.h"
+#include "support/TempContent.h"
 
 using engine::Color;
 using engine::Material;
@@ -458,6 +462,60 @@ TEST_F(GpuRendererTest, WorldAndCameraCanvasesAndTextMeshesMatchTheGolden) {
     cornerRect.SetAnchoredPosition(Vector2(20, 20));
     corner.AddComponent<engine::Image>().SetColor(Color(0.9f, 0.2f, 0.3f));
     ExpectGolden("world-ui-and-text-mesh", Draw());
+}
+
+// A material naming a corrupt image and one naming a missing image are refused by the store
+// with messages that name the files; renderers left with empty slots draw nothing, and the
+// frame draws on.
+TEST_F(GpuRendererTest, MaterialsWithMissingOrCorruptImagesAreNamedAndTheFrameDrawsOn) {
+    testsupport::TempContent content;
+    content.Write("Art/Broken.png", "\x89PNG\r\n\x1a\n not really a picture");
+    content.Write("Materials/Broken.asset.json",
+                  R"({ "type": "Material", "shader": "Unlit/Texture", "mainTexture": "Art/Broken" })");
+    content.Write("Materials/Missing.asset.json",
+                  R"({ "type": "Material", "shader": "Unlit/Texture", "mainTexture": "Art/Nowhere" })");
+    auto& store = engine.AddModule<engine::ResourcesModule>(content.Root()).Store();
+    AddCamera().SetClearFlags(engine::CameraClearFlags::SolidColor);
+    Material* broken = store.Load<Material>("Materials/Broken");
+    Material* missing = store.Load<Material>("Materials/Missing");
+    EXPECT_TRUE(log.Contains("'Art/Broken' could not be read")) << "the warning names the image";
+    EXPECT_TRUE(log.Contains("Art/Nowhere"));
+    Material& shown = AddMaterial("Unlit/Color");
+    AddShape(engine::PrimitiveType::Cube, Vector3(-0.6f, 1.1f, 3), shown).SetSharedMaterials({broken, missing});
+    AddShape(engine::PrimitiveType::Cube, Vector3(0.6f, 1.1f, 3), shown);
+    Draw();
+    EXPECT_EQ(renderer.LastFrameStats().instances, 1) << "only the cube with a material draws";
+}
+
+// A sprite renderer draws its sprite's pixels, flipped when asked, tinted by its colour.
+TEST_F(GpuRendererTest, SpriteRenderersDrawTheirSprite) {
+    AddCamera().GetSceneObject().GetTransform().SetEulerAngles(Vector3(0, 0, 0));
+    auto texture = std::make_unique<engine::Texture2D>(2, 1);
+    texture->SetPixel(0, 0, Color(1, 0, 0));
+    texture->SetPixel(1, 0, Color(0, 0, 1));
+    texture->SetFilterMode(engine::FilterMode::Point);
+    sprites.push_back(engine::Sprite::Create(texture.get(), engine::Rect(0, 0, 2, 1), {0.5f, 0.5f}, 1));
+    textures.push_back(std::move(texture));
+    SceneObject& object = SceneObject::Create("Sprite");
+    object.GetTransform().SetPosition(Vector3(0, 1.1f, 3));
+    auto& sprite = object.AddComponent<engine::SpriteRenderer>();
+    sprite.SetSprite(sprites.back().get());
+    Material& material = AddMaterial("Sprites/Default");
+    sprite.SetSharedMaterial(&material);
+    const auto leftAndRight = [&](const Pixels& p) {
+        const std::size_t row = static_cast<std::size_t>(kHeight / 2) * kWidth * 4;
+        const std::size_t left = row + static_cast<std::size_t>(kWidth / 2 - 10) * 4;
+        const std::size_t right = row + static_cast<std::size_t>(kWidth / 2 + 10) * 4;
+        return std::pair<engine::Color32, engine::Color32>{{p[left], p[left + 1], p[left + 2], 255},
+                                                           {p[right], p[right + 1], p[right + 2], 255}};
+    };
+    auto [left, right] = leftAndRight(Draw());
+    EXPECT_GT(left.r, 200);
+    EXPECT_GT(right.b, 200);
+    sprite.SetFlipX(true);
+    std::tie(left, right) = leftAndRight(Draw());
+    EXPECT_GT(left.b, 200);
+    EXPECT_GT(right.r, 200);
 }
 
 // Each case draws one object twice, with two values of one property; the pictures must differ,
