@@ -650,6 +650,28 @@ TEST_F(GpuRendererTest, MaterialSlotsDrawTheirSubMeshes) {
     EXPECT_GT(blues, 100);
 }
 
+// The same shaders and calls on an OpenGL ES 3.0 context, as phones and browsers give: every
+// built-in shader compiles as GLSL ES 300, and the picture matches the desktop one.
+TEST_F(GpuRendererTest, OpenGlEsDrawsTheSamePicture) {
+    BuildStage();
+    const Pixels desktop = Draw();
+    renderer.Shutdown();
+    engine::OffscreenContext es;
+    std::string error;
+    ASSERT_TRUE(es.Create(error, engine::OffscreenContext::Api::OpenGLES)) << error;
+    ASSERT_NE(es.Description().find("OpenGL ES"), std::string::npos) << es.Description();
+    engine::GpuRenderer esRenderer;
+    ASSERT_TRUE(esRenderer.Initialize(error)) << error;
+    es.BindFramebuffer(kWidth, kHeight);
+    esRenderer.RenderFrame(kWidth, kHeight);
+    Pixels picture;
+    es.ReadPixels(kWidth, kHeight, picture);
+    esRenderer.Shutdown();
+    const Difference d = Compare(picture, desktop);
+    EXPECT_LT(d.mean, 1.0);
+    EXPECT_LT(d.farShare, 0.005);
+}
+
 TEST(GpuRendererWithoutContext, InitializeFailsWithAClearError) {
     engine::GpuRenderer renderer;
     std::string error;

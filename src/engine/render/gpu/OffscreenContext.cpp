@@ -22,7 +22,8 @@ struct OffscreenContext::Impl {
     ~Impl() {
         if (display == EGL_NO_DISPLAY) return;
         if (context != EGL_NO_CONTEXT) {
-            if (framebuffer != 0) {
+            // Another context may have been made current since: the framebuffer is this one's.
+            if (framebuffer != 0 && eglMakeCurrent(display, surface, surface, context) == EGL_TRUE) {
                 glDeleteFramebuffers(1, &framebuffer);
                 glDeleteRenderbuffers(1, &color);
             }
@@ -35,7 +36,7 @@ struct OffscreenContext::Impl {
         // can name.
     }
 
-    bool Open(std::string& error) {
+    bool Open(std::string& error, bool onlyEs) {
         // Pictures are compared with committed ones: the software rasteriser draws the same on
         // every machine, a GPU that happens to be there would not.
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
@@ -55,7 +56,7 @@ struct OffscreenContext::Impl {
             display = EGL_NO_DISPLAY;
             return false;
         }
-        if (TryApi(EGL_OPENGL_API, surfaceless)) return true;
+        if (!onlyEs && TryApi(EGL_OPENGL_API, surfaceless)) return true;
         if (TryApi(EGL_OPENGL_ES_API, surfaceless)) return true;
         error = "EGL offers neither an OpenGL 3.3 core nor an OpenGL ES 3.0 context";
         return false;
@@ -96,9 +97,9 @@ struct OffscreenContext::Impl {
 OffscreenContext::OffscreenContext() = default;
 OffscreenContext::~OffscreenContext() = default;
 
-bool OffscreenContext::Create(std::string& error) {
+bool OffscreenContext::Create(std::string& error, Api api) {
     auto impl = std::make_unique<Impl>();
-    if (!impl->Open(error)) {
+    if (!impl->Open(error, api == Api::OpenGLES)) {
         Log::Error("No offscreen OpenGL context: " + error);
         return false;
     }

@@ -17,9 +17,12 @@ public:
     OffscreenContext(const OffscreenContext&) = delete;
     OffscreenContext& operator=(const OffscreenContext&) = delete;
 
-    // Makes an OpenGL 3.3 core context (or OpenGL ES 3.0) current on this thread. False with
-    // `error` saying what is missing (EGL, a display, a suitable context).
-    bool Create(std::string& error);
+    enum class Api : std::uint8_t { OpenGL, OpenGLES };
+
+    // Makes an OpenGL 3.3 core context (or, when there is none, OpenGL ES 3.0) current on this
+    // thread; with Api::OpenGLES only an OpenGL ES 3.0 one, as phones and browsers give. False
+    // with `error` saying what is missing (EGL, a display, a suitable context).
+    bool Create(std::string& error, Api api = Api::OpenGL);
     bool IsCreated() const;
     // A framebuffer of `width` x `height` RGBA8 pixels bound for drawing and reading; remade on
     // a size change.
