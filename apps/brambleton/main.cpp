@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "Demo.h"
 #include "PlayCommand.h"
+#include "RenderCommand.h"
 #include "RunCommand.h"
 #include "SchemaCommand.h"
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     brambleton::AddPlayCommand(app);
     brambleton::AddCheckCommand(app);
     brambleton::AddSchemaCommand(app);
+    brambleton::AddRenderCommands(app);
     return brambleton::RunCommandLine(app, argc, argv);
 }

@@ -114,6 +114,9 @@ public:
     // Whether a world point, or some of a world box, lies inside the culling volume.
     bool IsInsideCullingVolume(Vector3 worldPoint) const;
     bool IsInsideCullingVolume(const Bounds& worldBounds) const;
+    // Whether some of a world box lies inside the clip volume of a culling matrix, for callers
+    // that test many boxes against one camera.
+    static bool InsideCullingVolume(const Matrix4x4& culling, const Bounds& worldBounds);
 
     Vector3 WorldToViewportPoint(Vector3 world) const;
     Vector3 WorldToScreenPoint(Vector3 world) const;
@@ -138,8 +141,6 @@ public:
 
 private:
     friend class RenderModule;
-    // Whether some of a world box lies inside the clip volume of a culling matrix.
-    static bool InsideCullingVolume(const Matrix4x4& culling, const Bounds& worldBounds);
     static Vector3 ViewportPoint(Vector3 world, const Matrix4x4& worldToCamera, const Matrix4x4& projection);
     static Vector3 ScreenPoint(Vector3 viewport, const engine::Rect& pixels);
     Vector4 Unproject(Vector2 ndc, float clipZ, const Matrix4x4& inverseProjection) const;

@@ -43,6 +43,10 @@ public:
     std::vector<Material*> GetMaterials();
     void SetMaterials(const std::vector<Material*>& materials) { SetSharedMaterials(materials); }
     int MaterialCount() const { return static_cast<int>(materials_.size()); }
+    // The material in one slot as assigned, without copying the list; null when empty or out of range.
+    Material* SharedMaterialAt(int slot) const {
+        return slot >= 0 && slot < MaterialCount() ? materials_[static_cast<std::size_t>(slot)].Get() : nullptr;
+    }
 
     ShadowCastingMode GetShadowCastingMode() const { return shadowCastingMode_; }
     void SetShadowCastingMode(ShadowCastingMode mode) { shadowCastingMode_ = mode; }

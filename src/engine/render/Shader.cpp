@@ -69,6 +69,17 @@ struct ShaderRegistry {
         AddProperties(*Add("Unlit/Texture", true), {"_MainTex"});
         AddProperties(*Add("Sprites/Default", true), {"_Color", "_MainTex"});
         AddProperties(*Add("UI/Default", true), {"_Color", "_MainTex"});
+        // The game's own look (docs/RENDERING_AND_UI.md, "Shaders").
+        const std::vector<std::string> character = {"_Color",    "_MainTex",   "_GradeValue", "_Emission_Intensity",
+                                                    "_Fresnel",  "_Saturation", "_DetailColor", "_DetailMask"};
+        AddProperties(*Add("Brambleton/Character", true), character);
+        AddProperties(*Add("Brambleton/Highlight", true), character);
+        AddProperties(*Add("Brambleton/Eyes", true), {"_Color", "_MainTex", "_OffsetLeft", "_OffsetRight"});
+        AddProperties(*Add("Brambleton/MouthCameraAngleDependant", true),
+                      {"_Color", "_MainTex", "_BackTex", "_ForwardPoint", "_ForwardNormal", "_GradeValue"});
+        AddProperties(*Add("Brambleton/Outline", true), {"_OutlineColor", "_ScaleFactor"});
+        AddProperties(*Add("Brambleton/UIHue", true), {"_Color", "_MainTex", "_Hue"});
+        AddProperties(*Add("Brambleton/Fade", true), {"_Color"});
     }
 };
 

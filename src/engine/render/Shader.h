@@ -3,7 +3,8 @@
 // game code need of it: a name to find it by, and the material properties it declares.
 //
 // The registry holds the built-in shaders ("Standard", "Unlit/Color", "Unlit/Texture",
-// "Sprites/Default", "UI/Default") and every shader a material names in content: reading a
+// "Sprites/Default", "UI/Default" and the game's "Brambleton/..." shaders, see
+// docs/RENDERING_AND_UI.md) and every shader a material names in content: reading a
 // material that names an unknown shader declares it. Shaders live for the whole process, so
 // materials point at them directly.
 //

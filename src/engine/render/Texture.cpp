@@ -72,6 +72,7 @@ void Texture::Allocate(int width, int height) {
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Color32{});
+    ++version_;
 }
 
 Color32 Texture::GetPixel32(int x, int y) const {
@@ -102,6 +103,7 @@ void Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
         return;
     }
     pixels_ = pixels;
+    ++version_;
 }
 
 void Texture2D::Reinitialize(int width, int height) {
@@ -231,6 +233,7 @@ bool Texture2D::LoadImage(const std::vector<std::uint8_t>& bytes) {
     width_ = w;
     height_ = h;
     pixels_ = std::move(pixels);
+    ++version_;
     return true;
 }
 

@@ -50,6 +50,9 @@ public:
     Color GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(); }
     // Every pixel, row by row from the bottom.
     const std::vector<Color32>& GetPixels32() const { return pixels_; }
+    // Counts the changes handed to the graphics device (loading, resizing, Apply, writes of
+    // every pixel), so a drawing backend knows when to upload the image again.
+    std::uint64_t Version() const { return version_; }
 
 protected:
     Texture() = default;
@@ -60,6 +63,7 @@ protected:
     int height_ = 0;
     FilterMode filterMode_ = FilterMode::Bilinear;
     TextureWrapMode wrapMode_ = TextureWrapMode::Repeat;
+    std::uint64_t version_ = 1;
 };
 
 class Texture2D final : public Texture {
@@ -80,8 +84,8 @@ public:
     void SetPixel32(int x, int y, Color32 color);
     // Replaces every pixel; a list of the wrong length is refused with a warning.
     void SetPixels32(const std::vector<Color32>& pixels);
-    // Uploads changes to the graphics device; kept for drawing backends, nothing to do headless.
-    void Apply() {}
+    // Hands changed pixels to the graphics device: drawing backends upload them again.
+    void Apply() { ++version_; }
     // Changes the size; the pixels become transparent black.
     void Reinitialize(int width, int height);
 

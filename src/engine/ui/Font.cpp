@@ -190,6 +190,32 @@ bool Font::GetCharacterInfo(char32_t character, CharacterInfo& info, int size, F
     return true;
 }
 
+bool Font::RenderGlyph(char32_t character, int size, FontStyle style, GlyphBitmap& out) const {
+    size = size <= 0 ? kDefaultSize : std::min(size, kMaxSize);
+    const auto index = static_cast<std::size_t>(StyleIndex(style));
+    Faces::Face* face = faces_->forStyle[index];
+    const FT_UInt glyph = face != nullptr ? FT_Get_Char_Index(face->face, character) : 0;
+    if (glyph == 0 || FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(size)) != 0 ||
+        FT_Load_Glyph(face->face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+        return false;
+    }
+    FT_GlyphSlot slot = face->face->glyph;
+    if (faces_->embolden[index]) FT_GlyphSlot_Embolden(slot);
+    if (faces_->slant[index]) FT_GlyphSlot_Oblique(slot);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    out.width = static_cast<int>(bitmap.width);
+    out.height = static_cast<int>(bitmap.rows);
+    out.left = slot->bitmap_left;
+    out.top = slot->bitmap_top;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        std::copy(row, row + out.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    }
+    return true;
+}
+
 void Font::RequestCharactersInTexture(std::string_view text, int size, FontStyle style) const {
     for (char32_t c : DecodeUtf8(text))
         Lookup(c, size, style);

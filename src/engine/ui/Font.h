@@ -36,6 +36,16 @@ struct CharacterInfo {
     int Bearing() const { return minX; }
 };
 
+// A glyph's coverage as FreeType draws it: one byte per pixel, top row first. `left` and `top`
+// place the image's top-left corner relative to the pen on the baseline (y up).
+struct GlyphBitmap {
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
 class Font final : public Asset {
 public:
     static constexpr int kDefaultSize = 16;
@@ -59,6 +69,8 @@ public:
     // Prepares the metrics of every character of a UTF-8 text.
     void RequestCharactersInTexture(std::string_view text, int size = 0,
                                     FontStyle style = FontStyle::Normal) const;
+    // Draws a character's coverage at a size and style; false when the font has no glyph for it.
+    bool RenderGlyph(char32_t character, int size, FontStyle style, GlyphBitmap& out) const;
     // The sum of the advances of a UTF-8 text's characters (characters without a glyph add nothing).
     int TextAdvance(std::string_view text, int size = 0, FontStyle style = FontStyle::Normal) const;
     // The distance between two baselines at a size.

@@ -178,6 +178,13 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
         return 2;
     }
     if (!SetUp(err)) return 2;
+    if (options_.observer != nullptr) {
+        std::string error;
+        if (!options_.observer->OnStarted(*engine_, error)) {
+            err << "brambleton: " << error << "\n";
+            return 2;
+        }
+    }
     double end = scenario_.duration;
     if (end <= 0) end = (scenario_.timeline.empty() ? 0.0 : scenario_.timeline.back().at) + 1.0;
     const auto frames = static_cast<std::int64_t>(std::ceil(end / scenario_.delta - 1e-9));
@@ -200,6 +207,7 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
             engine_->Step(scenario_.delta);
         }
         RunDue(frameTime, true);
+        if (options_.observer != nullptr) options_.observer->OnFrame(Time::FrameCount(), frameTime);
         ShowProgress(frameTime, end, false);
     }
     // Every step lies within the run, so this only guards the frame arithmetic: a run that left a
@@ -209,6 +217,7 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
     }
     ShowProgress(Time::RealTimeExact(), end, true);
     engine::Trace::Record("run-ended", Json{{"frames", Time::FrameCount()}, {"passed", failure_.empty()}});
+    if (options_.observer != nullptr) options_.observer->OnEnded(failure_.empty());
     if (!failure_.empty()) {
         err << "FAILED " << failure_ << "\n";
         return 1;

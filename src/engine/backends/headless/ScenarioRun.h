@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backends/headless/RunObserver.h"
 #include "engine/backends/headless/Scenario.h"
 
 namespace engine {
@@ -32,6 +33,7 @@ struct RunOptions {
     bool progress = false;              // show progress on the terminal
     std::string audioOut;               // write the mixed sound output here (WAV), when set
     FrameTimes* frameTimes = nullptr;   // times every frame into this, when set
+    RunObserver* observer = nullptr;    // told about the run's start, frames and end, when set
 };
 
 class ScenarioRun {
