@@ -4,7 +4,22 @@
 
 #include "engine/render/Camera.h"
 
+#if __has_include("engine/render/gpu/GpuRenderer.h")
+#include "engine/render/gpu/GpuRenderer.h"
+#define BRAMBLETON_GPU_RENDERER 1
+#endif
+
 namespace engine {
+
+#ifdef BRAMBLETON_GPU_RENDERER
+struct DesktopView::Renderer {
+    GpuRenderer gpu;
+    ViewerParams viewer;
+};
+#else
+struct DesktopView::Renderer {};
+#endif
+
 namespace {
 
 void ClearRect(int x, int y, int width, int height, Color color) {
@@ -24,6 +39,10 @@ void ClearView(int x, int width, int height) {
 
 }  // namespace
 
+DesktopView::DesktopView() : renderer_(std::make_unique<Renderer>()) {}
+
+DesktopView::~DesktopView() = default;
+
 bool DesktopView::Initialize(std::string& error) {
     if (epoxy_gl_version() < 33) {
         error = "the OpenGL context offers version " + std::to_string(epoxy_gl_version() / 10) + "." +
@@ -31,9 +50,13 @@ bool DesktopView::Initialize(std::string& error) {
         return false;
     }
     // Core profile draws nothing without a vertex array bound.
+#ifdef BRAMBLETON_GPU_RENDERER
+    return renderer_->gpu.Initialize(error);
+#else
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
     return true;
+#endif
 }
 
 Rect DesktopView::CloseButton(int width, int /*height*/) {
@@ -43,6 +66,19 @@ Rect DesktopView::CloseButton(int width, int /*height*/) {
 }
 
 void DesktopView::Draw(int width, int height, bool stereo) {
+#ifdef BRAMBLETON_GPU_RENDERER
+    if (stereo) {
+        renderer_->gpu.RenderFrameStereo(width, height, renderer_->viewer);
+    } else {
+        renderer_->gpu.RenderFrame(width, height);
+    }
+    if (!stereo) return;
+    glViewport(0, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);
+    DrawCloseButton(width, height);
+    glDisable(GL_SCISSOR_TEST);
+    return;
+#endif
     glViewport(0, 0, width, height);
     glEnable(GL_SCISSOR_TEST);
     if (stereo) {
