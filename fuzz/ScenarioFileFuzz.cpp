@@ -6,10 +6,10 @@
 #include <string>
 
 #include "engine/backends/headless/Scenario.h"
+#include "support/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const engine::Json document = engine::Json::parse(text, nullptr, false);
+    const engine::Json document = fuzzsupport::ParseInput(data, size);
     if (document.is_discarded()) return 0;
     engine::Scenario scenario;
     std::string error;

@@ -36,8 +36,7 @@ std::filesystem::path ContentFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::QuietLog();
 
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const engine::Json document = engine::Json::parse(text, nullptr, false);
+    const engine::Json document = fuzzsupport::ParseInput(data, size);
     if (document.is_discarded()) return 0;
     engine::Scenario scenario;
     std::string error;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 
 #include "engine/animation/AnimationModule.h"
 #include "engine/core/World.h"
@@ -239,7 +241,15 @@ engine::ResourceStore& Store() {
 
 engine::Json ParseInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
-    return engine::Json::parse(text, text + size, nullptr, false);
+    // The readers' own parse, with its nesting limit: a value deeper than files may be never
+    // reaches a reader, so the targets must not hand one over either.
+    engine::Json document;
+    std::string error;
+    if (!engine::ParseJson(std::string_view(text, size), document, error)) {
+        Note(error);
+        return engine::Json(engine::Json::value_t::discarded);
+    }
+    return document;
 }
 
 void Note(const std::string& text) {

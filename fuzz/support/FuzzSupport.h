@@ -165,7 +165,8 @@ engine::Engine& SharedEngine();
 // The store of the shared engine.
 engine::ResourceStore& Store();
 
-// Parses the input as JSON without exceptions; a discarded value when it is not JSON.
+// Parses the input as the readers do (ParseJson, with its nesting limit); a discarded value
+// when it is not JSON or nests too deep.
 engine::Json ParseInput(const std::uint8_t* data, std::size_t size);
 
 // Prints why an input was refused, when BRAMBLETON_FUZZ_LOG is set (for reading reproducers).
