@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/assets/ResourceStore.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -61,10 +62,11 @@ T& AddAuthored(engine::SceneObject& object, std::string_view typeName, const eng
 }
 
 // Builds a scene document (what a scene file holds) into the active scene and wakes its roots,
-// as loading the file would. False, with `error`, when the document is refused.
+// as loading the file would; asset paths load from the running engine's store, when it has one.
+// False, with `error`, when the document is refused.
 inline bool BuildSceneDocument(const engine::Json& document, std::string& error) {
     engine::World& world = engine::World::Current();
-    engine::ContentBuilder builder(nullptr);
+    engine::ContentBuilder builder(engine::Resources::Current());
     std::vector<engine::SceneObject*> roots;
     if (!builder.BuildScene(document, "test.scene.json", world.ActiveScene(), roots, error)) return false;
     for (engine::SceneObject* root : roots) world.FinishBuild(*root);
