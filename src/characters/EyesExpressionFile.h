@@ -39,7 +39,9 @@ class EyesExpressionFile : public engine::DataAsset {
 
 public:
     const std::vector<EyeExpression>& EyesExpressions() const { return eyesExpressions; }
-    void SetEyesExpressions(std::vector<EyeExpression> expressions) { eyesExpressions = std::move(expressions); }
+    void SetEyesExpressions(std::vector<EyeExpression> expressions) {
+        eyesExpressions = std::move(expressions);
+    }
 
     // The first record named `id` (ordinal match); null when there is none.
     const EyeExpression* Find(std::string_view id) const;

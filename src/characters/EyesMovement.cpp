@@ -23,8 +23,10 @@ void EyesMovement::Awake() {
             eyesMaterial = target->GetMaterial();
         }
     } else {
-        engine::Log::Warning("EyesMovement: no renderer is set, so the eyes do not move; set 'renderer' to the head's renderer",
-                             this);
+        engine::Log::Warning(
+            "EyesMovement: no renderer is set, so the eyes do not move; set 'renderer' to the head's "
+            "renderer",
+            this);
     }
     const engine::Transform* bone = targetBone.Get();
     boneStartingPos = bone != nullptr ? bone->LocalPosition() : engine::Vector3();
@@ -35,7 +37,8 @@ void EyesMovement::Update() {
     rightEyeOffset = separateEyes ? CalculateEyeOffset(Current(rightEyeExpression)) : leftEyeOffset;
     if (eyesMaterial == nullptr || !renderer) return;
     eyesMaterial->SetVector(LeftEyeOffsetShaderName, engine::Vector4(leftEyeOffset.x, leftEyeOffset.y, 0, 0));
-    eyesMaterial->SetVector(RightEyeOffsetShaderName, engine::Vector4(rightEyeOffset.x, rightEyeOffset.y, 0, 0));
+    eyesMaterial->SetVector(RightEyeOffsetShaderName,
+                            engine::Vector4(rightEyeOffset.x, rightEyeOffset.y, 0, 0));
 }
 
 const EyeExpression* EyesMovement::Current(const EyeExpression* expression) const {
@@ -46,12 +49,14 @@ const EyeExpression* EyesMovement::Current(const EyeExpression* expression) cons
 const EyeExpression* EyesMovement::Lookup(const std::string& id) {
     const EyesExpressionFile* file = expressionsOffsets.Get();
     const EyeExpression* found = file != nullptr ? file->Find(id) : nullptr;
-    if (found == nullptr && std::find(reportedMissing.begin(), reportedMissing.end(), id) == reportedMissing.end()) {
+    if (found == nullptr &&
+        std::find(reportedMissing.begin(), reportedMissing.end(), id) == reportedMissing.end()) {
         reportedMissing.push_back(id);
-        engine::Log::Warning("EyesMovement: no eye expression named '" + id + "' in " +
-                                 (file != nullptr ? file->Path() : std::string("(no expressions file)")) +
-                                 "; the eye follows the bone alone. Use a name of the character's expressions file",
-                             this);
+        engine::Log::Warning(
+            "EyesMovement: no eye expression named '" + id + "' in " +
+                (file != nullptr ? file->Path() : std::string("(no expressions file)")) +
+                "; the eye follows the bone alone. Use a name of the character's expressions file",
+            this);
     }
     return found;
 }

@@ -67,8 +67,12 @@ protected:
                   {"transform", {{"scale", {headScale, headScale, headScale}}}},
                   {"components",
                    {{{"type", "MeshRenderer"},
-                     {"materials", {"Materials/Bear/Body", "Materials/Bear/MouthHappy", "Materials/Bear/Iris"}}}}},
-                  {"children", {{{"id", "bone"}, {"name", "EyeTarget"}, {"transform", {{"position", {0, kBearRest, 0}}}}}}}}}}}}}};
+                     {"materials",
+                      {"Materials/Bear/Body", "Materials/Bear/MouthHappy", "Materials/Bear/Iris"}}}}},
+                  {"children",
+                   {{{"id", "bone"},
+                     {"name", "EyeTarget"},
+                     {"transform", {{"position", {0, kBearRest, 0}}}}}}}}}}}}}};
         std::string error;
         EXPECT_TRUE(testsupport::BuildSceneDocument(document, error)) << error;
         EyesMovement* component = engine::SceneObject::Find("Bear")->GetComponent<EyesMovement>();
@@ -79,7 +83,9 @@ protected:
     void MoveBone(float dz, float dy) {
         engine::SceneObject::Find("EyeTarget")->GetTransform().SetLocalPosition({0.3f, kBearRest + dy, dz});
     }
-    engine::Material& Iris() { return *engine::SceneObject::Find("Head")->GetComponent<engine::MeshRenderer>()->GetMaterials()[2]; }
+    engine::Material& Iris() {
+        return *engine::SceneObject::Find("Head")->GetComponent<engine::MeshRenderer>()->GetMaterials()[2];
+    }
     Vector2 Left() {
         const engine::Vector4 v = Iris().GetVector(EyesMovement::LeftEyeOffsetShaderName);
         return {v.x, v.y};
@@ -99,10 +105,11 @@ void ExpectOffset(Vector2 actual, Vector2 expected) {
 TEST_F(EyesMovementTest, EveryBundledExpressionFileLoadsWithItsBlinkPose) {
     for (const char* character : {"Bear", "Fox", "Rabbit", "Raccoon", "RedBird", "Skunk"}) {
         SCOPED_TRACE(character);
-        const auto* file =
-            engine::Resources::Load<EyesExpressionFile>(std::string("Characters/") + character + "/EyeExpressions");
+        const auto* file = engine::Resources::Load<EyesExpressionFile>(std::string("Characters/") +
+                                                                       character + "/EyeExpressions");
         ASSERT_NE(file, nullptr);
-        for (const char* name : {"Standard", "Blink", "Happy", "Astonished"}) EXPECT_NE(file->Find(name), nullptr) << name;
+        for (const char* name : {"Standard", "Blink", "Happy", "Astonished"})
+            EXPECT_NE(file->Find(name), nullptr) << name;
         EXPECT_TRUE(file->CanBlink("Standard"));
         EXPECT_EQ(file->BlinkAnimation("Standard"), "Blink");
         EXPECT_FALSE(file->CanBlink("Blink"));
@@ -147,7 +154,8 @@ TEST_F(EyesMovementTest, MovementFollowsTheBoneUpToTheClampLimits) {
     EXPECT_EQ(Left().x, 0.25f) << "movement off: the expression's offset exactly, whatever the bone does";
     EXPECT_EQ(Left().y, 0.48f);
     const engine::Material* shared = engine::Resources::Load<engine::Material>("Materials/Bear/Iris");
-    EXPECT_EQ(shared->GetVector(EyesMovement::LeftEyeOffsetShaderName).x, 0.0f) << "the shared iris stays untouched";
+    EXPECT_EQ(shared->GetVector(EyesMovement::LeftEyeOffsetShaderName).x, 0.0f)
+        << "the shared iris stays untouched";
 }
 
 TEST_F(EyesMovementTest, EyesAreSeparateExactlyWhenTheyHoldDifferentRecords) {
@@ -191,7 +199,8 @@ TEST_F(EyesMovementTest, BlinksComeAtAFixedPeriodAndStopWhenOneEyeIsSet) {
 }
 
 TEST_F(EyesMovementTest, ExpressionsWithoutAUsableBlinkPoseNeverBlink) {
-    EyesMovement& eyes = Build({{"expressionsOffsets", "Test/Eyes"}, {"minTimeBetweenBlinks", 0.0}, {"maxTimeBetweenBlinks", 0.0}});
+    EyesMovement& eyes = Build(
+        {{"expressionsOffsets", "Test/Eyes"}, {"minTimeBetweenBlinks", 0.0}, {"maxTimeBetweenBlinks", 0.0}});
     for (const char* name : {"NoBlinkName", "BlinksIntoNothing", "Shut"}) {
         SCOPED_TRACE(name);
         eyes.SetExpression(name);
@@ -207,7 +216,8 @@ TEST_F(EyesMovementTest, AnUnknownNameLeavesTheEyesOnMovementAloneAndIsLoggedOnc
     EyesMovement& eyes = Build({{"minTimeBetweenBlinks", 0.0}, {"maxTimeBetweenBlinks", 0.0}});
     eyes.SetExpression("Happy");
     MoveBone(0.0001f, 0);
-    for (int i = 0; i < 3; ++i) eyes.SetExpression("Grumpy");
+    for (int i = 0; i < 3; ++i)
+        eyes.SetExpression("Grumpy");
     eyes.SetLeftEyeExpression("Grumpy");
     EXPECT_EQ(eyes.LeftEyeExpression(), nullptr);
     EXPECT_EQ(eyes.RightEyeExpression(), nullptr);

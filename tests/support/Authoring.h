@@ -20,13 +20,19 @@
 namespace testsupport {
 
 // Reads every key of `fields` into the component's field of that name; "#id" references go
-// through `findObject` (by default: any id names the component's own object). False with
+// through `findObject` (by default: any id names the component's own object), asset paths through
+// the running engine's store. False with
 // `error` on the first mistake.
 inline bool SetFields(engine::Component& component, const engine::Json& fields, std::string& error,
                       std::function<engine::SceneObject*(std::string_view)> findObject = nullptr) {
     engine::ReadContext context;
     engine::SceneObject* self = &component.GetSceneObject();
     context.findObject = findObject ? std::move(findObject) : [self](std::string_view) { return self; };
+    if (engine::ResourceStore* store = engine::Resources::Current()) {
+        context.loadAsset = [store](std::string_view path, std::type_index type) {
+            return store->Load(path, type);
+        };
+    }
     for (const auto& [key, value] : fields.items()) {
         const engine::FieldInfo* field = component.Type()->FindField(key);
         if (field == nullptr) {
@@ -54,8 +60,9 @@ T& AddAuthored(engine::SceneObject& object, std::string_view typeName, const eng
         EXPECT_NE(type, nullptr) << typeName;
         component = static_cast<T*>(object.AddComponent(*type));
         std::string error;
-        EXPECT_TRUE(SetFields(*component, fields, error, [](std::string_view id) { return engine::SceneObject::Find(id); }))
-            << error;
+        EXPECT_TRUE(SetFields(*component, fields, error, [](std::string_view id) {
+            return engine::SceneObject::Find(id);
+        })) << error;
     }
     world.FinishBuild(object);
     return *component;
@@ -69,7 +76,8 @@ inline bool BuildSceneDocument(const engine::Json& document, std::string& error)
     engine::ContentBuilder builder(engine::Resources::Current());
     std::vector<engine::SceneObject*> roots;
     if (!builder.BuildScene(document, "test.scene.json", world.ActiveScene(), roots, error)) return false;
-    for (engine::SceneObject* root : roots) world.FinishBuild(*root);
+    for (engine::SceneObject* root : roots)
+        world.FinishBuild(*root);
     return true;
 }
 
