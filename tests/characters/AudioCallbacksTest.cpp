@@ -29,6 +29,9 @@ constexpr double kSixteenth = 1.0 / 16;
 class AudioCallbacksTest : public testsupport::EngineTest {
 protected:
     AudioCallbacksTest() : trace(engine.AddModule<engine::TraceModule>()) {
+        trace.Listen([this](const engine::TraceEvent& e) {
+            if (e.event == "clip-played") played.emplace_back(e.fields.value("clip", ""), e.frame);
+        });
         engine.AddModule<engine::ResourcesModule>(content.Root());
         engine.AddModule<engine::AudioMixer>(engine::AudioMixer::Options{{}, false});
         for (const char* name : {"Fall", "Nino", "Rhythm", "Drums", "Thump"}) {
@@ -52,8 +55,8 @@ protected:
     // The frames (counted by the engine) on which `clip` started.
     std::vector<std::int64_t> Played(const std::string& clip) const {
         std::vector<std::int64_t> frames;
-        for (const engine::TraceEvent& e : trace.Events()) {
-            if (e.event == "clip-played" && e.fields.value("clip", "") == clip) frames.push_back(e.frame);
+        for (const auto& [name, frame] : played) {
+            if (name == clip) frames.push_back(frame);
         }
         return frames;
     }
@@ -61,6 +64,7 @@ protected:
 
     testsupport::TempContent content;
     engine::TraceModule& trace;
+    std::vector<std::pair<std::string, std::int64_t>> played;
 };
 
 TEST_F(AudioCallbacksTest, QuickCallsOverlapAsOneShots) {
