@@ -460,6 +460,25 @@ TEST(SettingsStoreTest, DamagedFileIsMovedAsideAndDefaultsApply) {
     }
 }
 
+TEST(SettingsStoreTest, DamagedEntryNamesItsKeyCutShortAtACharacter) {
+    // 47 letters, then a two-byte character across the 48-byte limit: the cut falls before it.
+    const std::string longKey = std::string(47, 'k') + "\xC3\xA9" + std::string(20, 'z');
+    const struct {
+        std::string key;
+        std::string named;
+    } cases[] = {
+        {"a", "entry 'a' is not an object"},
+        {std::string(48, 'k'), "entry '" + std::string(48, 'k') + "' is not an object"},
+        {longKey, "entry '" + std::string(47, 'k') + "...' is not an object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const SettingsParseResult parsed = ParseSettingsFile(File("\"" + c.key + "\": 3"));
+        EXPECT_FALSE(parsed.ok);
+        EXPECT_EQ(parsed.error, c.named);
+    }
+}
+
 TEST(SettingsStoreTest, ReadingAcceptsWhatAPersonMightWrite) {
     constexpr float kFloatMax = std::numeric_limits<float>::max();
     struct Case {
