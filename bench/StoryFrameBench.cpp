@@ -42,7 +42,7 @@ void BM_StoryFrameTimes(benchmark::State& state) {
         engine::FrameTimes frames(true);
         engine::RunOptions options;
         options.content = content;
-        options.frameTimes = &frames;
+        options.observer = &frames;
         std::ostringstream out;
         std::ostringstream err;
         int code = 0;

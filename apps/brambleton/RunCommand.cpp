@@ -112,7 +112,7 @@ void AddRunCommand(CLI::App& app) {
         options.progress = !args->quiet && isatty(STDERR_FILENO) != 0;
         engine::Log::SetTerminalLevel(args->quiet ? engine::LogLevel::Error : engine::LogLevel::Info);
         engine::FrameTimes frameTimes(args->realTime);
-        if (!args->frameTimes.empty() || args->realTime) options.frameTimes = &frameTimes;
+        if (!args->frameTimes.empty() || args->realTime) options.observer = &frameTimes;
         if (!args->frameTimes.empty() && !std::ofstream(args->frameTimes, std::ios::app)) {
             std::cerr << "brambleton run: cannot write the frame times to '" << args->frameTimes << "'\n";
             throw CLI::RuntimeError(2);

@@ -27,7 +27,7 @@ protected:
         EXPECT_TRUE(engine::ParseScenario(document, "test.json", scenario, error)) << error;
         engine::RunOptions options;
         options.content = content.Root();
-        options.frameTimes = &frames;
+        options.observer = &frames;
         engine::ScenarioRun run(std::move(scenario), options);
         std::ostringstream out, err;
         return run.Run(out, err);

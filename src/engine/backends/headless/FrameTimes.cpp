@@ -13,10 +13,6 @@
 
 namespace engine {
 
-void FrameTimes::Watch(SceneManager& scenes) {
-    scenes.sceneLoaded += [this](Scene& scene, LoadSceneMode) { loadedThisFrame_.push_back(scene.Name()); };
-}
-
 namespace {
 
 double ThreadCpuMilliseconds() {
@@ -27,21 +23,36 @@ double ThreadCpuMilliseconds() {
 
 }  // namespace
 
-void FrameTimes::Step(Engine& engine, double delta) {
-    if (realTime_) {
-        if (frames_.empty()) next_ = std::chrono::steady_clock::now();
-        std::this_thread::sleep_until(next_);
-        next_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(delta));
+bool FrameTimes::OnStarted(Engine& engine, std::string& error) {
+    SceneManager* scenes = engine.GetModule<SceneManager>();
+    if (scenes == nullptr) {
+        error = "the frame times need the run's scene manager";
+        return false;
     }
-    const auto started = std::chrono::steady_clock::now();
-    const double cpuStarted = ThreadCpuMilliseconds();
-    engine.Step(delta);
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+    scenes->sceneLoaded += [this](Scene& scene, LoadSceneMode) { loadedThisFrame_.push_back(scene.Name()); };
+    return true;
+}
+
+void FrameTimes::OnFrameStarting(std::int64_t /*frame*/, double time) {
+    if (realTime_) {
+        if (frames_.empty()) {
+            firstStarted_ = std::chrono::steady_clock::now();
+            firstTime_ = time;
+        }
+        std::this_thread::sleep_until(firstStarted_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(time - firstTime_)));
+    }
+    started_ = std::chrono::steady_clock::now();
+    cpuStarted_ = ThreadCpuMilliseconds();
+}
+
+void FrameTimes::OnFrame(std::int64_t frameCount, double /*time*/) {
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started_;
     Frame frame;
-    frame.frame = Time::FrameCount();
+    frame.frame = frameCount;
     frame.time = Time::RealTimeExact();
     frame.milliseconds = took.count();
-    frame.cpuMilliseconds = ThreadCpuMilliseconds() - cpuStarted;
+    frame.cpuMilliseconds = ThreadCpuMilliseconds() - cpuStarted_;
     for (std::string& name : loadedThisFrame_) {
         if (!frame.loaded.empty()) frame.loaded += ' ';
         frame.loaded += name;

@@ -2,7 +2,8 @@
 // How long every frame of a headless run took on the main thread, with the frames in
 // which a scene finished loading marked: `brambleton run --frame-times FILE` and the
 // story frame benchmark. Scene changes are where a headset shows a judder, so the
-// recorder also reports the longest frame around each one.
+// recorder also reports the longest frame around each one. It watches the run as its
+// RunObserver (RunOptions::observer).
 
 #include <chrono>
 #include <cstdint>
@@ -10,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/backends/headless/RunObserver.h"
+
 namespace engine {
 
-class Engine;
-class SceneManager;
-
-class FrameTimes {
+class FrameTimes final : public RunObserver {
 public:
     // A scene change spans the frames this close (in run time) to the frame its scene loaded
     // in: the end of the fade to black before it, the start of the new scene after it.
@@ -45,10 +45,12 @@ public:
     // worker's result waits for it.
     explicit FrameTimes(bool realTime = false) : realTime_(realTime) {}
 
-    // Marks, from now on, the frames in which `scenes` finishes a load.
-    void Watch(SceneManager& scenes);
-    // Runs one frame of `engine` and records how long it took.
-    void Step(Engine& engine, double delta);
+    // Marks the frames in which the run's scene manager finishes a load.
+    bool OnStarted(Engine& engine, std::string& error) override;
+    // Paces the frame (with `realTime`) and starts its clocks.
+    void OnFrameStarting(std::int64_t frame, double time) override;
+    // Records how long the frame took.
+    void OnFrame(std::int64_t frame, double time) override;
 
     const std::vector<Frame>& Frames() const { return frames_; }
     // Every scene load of the run, in order, with its longest frame.
@@ -58,7 +60,11 @@ public:
 
 private:
     bool realTime_ = false;
-    std::chrono::steady_clock::time_point next_{};
+    // When the first frame started, in wall time and in run time: frames are paced from it.
+    std::chrono::steady_clock::time_point firstStarted_{};
+    double firstTime_ = 0;
+    std::chrono::steady_clock::time_point started_{};  // the frame under way
+    double cpuStarted_ = 0;
     std::vector<Frame> frames_;
     std::vector<std::string> loadedThisFrame_;
 };

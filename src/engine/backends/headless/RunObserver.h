@@ -1,7 +1,8 @@
 #pragma once
 // Watches a scenario run from outside without changing it: told once the engine is set up
-// (before the first frame), after every frame (once its expectations were checked) and at the
-// end. Pictures and films of a run hook in here; the run's frames and results stay the same.
+// (before the first frame), around every frame (after its inputs, before its expectations)
+// and at the end. Pictures, films and frame timings of a run hook in here; the run's frames
+// and results stay the same.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,11 @@ public:
         (void)engine;
         (void)error;
         return true;
+    }
+    // Frame `frame` is about to run, its inputs given; `time` is its real time in seconds.
+    virtual void OnFrameStarting(std::int64_t frame, double time) {
+        (void)frame;
+        (void)time;
     }
     // Frame `frame` ran; `time` is its real time in seconds.
     virtual void OnFrame(std::int64_t frame, double time) {

@@ -8,7 +8,6 @@
 
 #include "engine/Engine.h"
 #include "engine/assets/ResourceStore.h"
-#include "engine/backends/headless/FrameTimes.h"
 #include "engine/backends/headless/HeadlessModules.h"
 #include "engine/core/World.h"
 #include "engine/device/DeviceModule.h"
@@ -142,7 +141,6 @@ bool ScenarioRun::SetUp(std::ostream& err) {
         err << "brambleton run: " << scenario_.file << ": /device: " << error << "\n";
         return false;
     }
-    if (options_.frameTimes != nullptr) options_.frameTimes->Watch(scenes);
     scenes.LoadScene(scenario_.startScene);
     return true;
 }
@@ -201,13 +199,10 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
             }
         }
         RunDue(frameTime, false);
-        if (options_.frameTimes != nullptr) {
-            options_.frameTimes->Step(*engine_, scenario_.delta);
-        } else {
-            engine_->Step(scenario_.delta);
-        }
-        RunDue(frameTime, true);
+        if (options_.observer != nullptr) options_.observer->OnFrameStarting(f, frameTime);
+        engine_->Step(scenario_.delta);
         if (options_.observer != nullptr) options_.observer->OnFrame(Time::FrameCount(), frameTime);
+        RunDue(frameTime, true);
         ShowProgress(frameTime, end, false);
     }
     // Every step lies within the run, so this only guards the frame arithmetic: a run that left a

@@ -22,7 +22,6 @@ class InputModule;
 class DeviceModule;
 class TraceModule;
 class SettingsStore;
-class FrameTimes;
 
 struct RunOptions {
     std::filesystem::path content = "content";
@@ -32,7 +31,6 @@ struct RunOptions {
     std::optional<std::string> startScene;  // overrides the scenario's
     bool progress = false;              // show progress on the terminal
     std::string audioOut;               // write the mixed sound output here (WAV), when set
-    FrameTimes* frameTimes = nullptr;   // times every frame into this, when set
     RunObserver* observer = nullptr;    // told about the run's start, frames and end, when set
 };
 
