@@ -7,14 +7,6 @@ namespace {
 
 constexpr std::size_t kMaxMessageBytes = 200;
 
-// Cuts UTF-8 text to at most `limit` bytes without splitting a character.
-std::string_view CutUtf8(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
-    return text.substr(0, cut);
-}
-
 std::string QuotedPreview(std::string_view text, std::size_t limit) {
     return Json(std::string(CutUtf8(text, limit))).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -139,6 +131,13 @@ private:
 };
 
 }  // namespace
+
+std::string_view CutUtf8(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
+    return text.substr(0, cut);
+}
 
 bool ParseJson(std::string_view text, Json& out, std::string& error) {
     Json document;

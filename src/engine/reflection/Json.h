@@ -22,6 +22,9 @@ inline constexpr std::size_t kMaxJsonDepth = 256;
 // that is too deep, or "/" for syntax errors) for malformed text or nesting beyond kMaxJsonDepth.
 bool ParseJson(std::string_view text, Json& out, std::string& error);
 
+// The start of UTF-8 `text`, at most `limit` bytes, cut before a character rather than inside it.
+std::string_view CutUtf8(std::string_view text, std::size_t limit);
+
 // JSON text of a value for messages, at most about `limit` bytes: longer text is cut and ends in
 // "...", so a message never carries a whole large value.
 std::string JsonPreview(const Json& value, std::size_t limit = 80);

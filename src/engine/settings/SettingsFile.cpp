@@ -16,17 +16,11 @@ constexpr double kFloatOverflow = 0x1.ffffffp127;
 
 // Keys in error texts are cut short so a hostile file cannot flood the log.
 std::string Quote(std::string_view key) {
-    constexpr std::size_t kMax = 48;
-    std::size_t cut = key.size();
-    if (cut > kMax) {
-        cut = kMax;
-        while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0u) == 0x80u)
-            --cut;  // UTF-8 boundary
-    }
+    const std::string_view shown = CutUtf8(key, 48);
     // Appended piece by piece: GCC 12 misreads `"'" + std::string(...)` as an overlapping copy.
     std::string quoted(1, '\'');
-    quoted.append(key.substr(0, cut));
-    if (cut < key.size()) quoted.append("...");
+    quoted.append(shown);
+    if (shown.size() < key.size()) quoted.append("...");
     quoted.push_back('\'');
     return quoted;
 }
