@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <regex>
 
+#include "engine/assets/FileBytes.h"
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/backends/offscreen/OffscreenRecorder.h"
 #include "engine/log/Log.h"
@@ -69,10 +69,14 @@ bool Prepare(const char* name, const RenderArguments& args, engine::Scenario& sc
     }
     record.stereo = args.vr;
     if (!args.viewer.empty()) {
-        std::ifstream in(args.viewer);
-        engine::Json json = engine::Json::parse(in, nullptr, false);
-        if (!in || json.is_discarded()) {
-            std::cerr << "brambleton " << name << ": cannot read the viewer file '" << args.viewer << "' as JSON\n";
+        // Read like every other JSON file of the engine: size and nesting limits, and the reason.
+        constexpr std::uintmax_t kMaxViewerBytes = 1024u * 1024u;
+        std::string text;
+        engine::Json json;
+        if (!engine::ReadFileBytes(args.viewer, kMaxViewerBytes, text, error) ||
+            !engine::ParseJson(text, json, error)) {
+            std::cerr << "brambleton " << name << ": cannot read the viewer file '" << args.viewer
+                      << "' as JSON: " << error << "\n";
             return false;
         }
         if (!engine::ViewerParams::FromJson(json, record.viewer, error)) {

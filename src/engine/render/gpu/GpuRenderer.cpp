@@ -49,6 +49,7 @@ constexpr float kShadowRadius = 10.0f;  // metres around the camera the shadow m
 constexpr float kShadowStrength = 0.6f;  // gentle: shadowed ground keeps 40 % of the key light
 constexpr GLuint kShadowUnit = 0;        // material textures use the units after it
 constexpr int kOpaqueQueueEnd = 2500;
+constexpr GLint kSamples = 4;  // multisampling of the picture, where the implementation offers it
 
 float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 Color ToLinear(Color c) { return {ToLinear(c.r), ToLinear(c.g), ToLinear(c.b), c.a}; }
@@ -176,6 +177,25 @@ struct View {
     Vector3 position;
 };
 
+// The bound texture is read smoothly and never wraps: the glyph atlas, the shadow map and the
+// picture the blit or the lens pass reads.
+void SampleLinearClamped() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// The driver's message about a shader or a program, read with that kind's two queries.
+template <class GetParameter, class GetLog>
+std::string InfoLog(GLuint id, GetParameter getParameter, GetLog getLog) {
+    GLint length = 0;
+    getParameter(id, GL_INFO_LOG_LENGTH, &length);
+    std::string message(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    getLog(id, length, nullptr, message.data());
+    return message.c_str();
+}
+
 GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
     const GLuint shader = glCreateShader(stage);
     const char* text = source.c_str();
@@ -184,11 +204,7 @@ GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        GLint length = 0;
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        std::string message(static_cast<std::size_t>(std::max(length, 1)), '\0');
-        glGetShaderInfoLog(shader, length, nullptr, message.data());
-        log = message.c_str();
+        log = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
         return 0;
     }
@@ -266,10 +282,16 @@ struct GpuRenderer::Impl {
     GLsizeiptr quadCapacity = 0;
     GLuint emptyVao = 0;
 
-    // The picture is drawn here, then copied (mono) or distorted (stereo) into the bound framebuffer.
+    // The picture is drawn into drawFramebuffer: the multisampled one when the implementation
+    // offers multisampling, resolved into sceneColor at the end, else the scene framebuffer
+    // itself. sceneColor is then copied (mono) or distorted (stereo) into the bound framebuffer.
     GLuint sceneFramebuffer = 0;
     GLuint sceneColor = 0;
     GLuint sceneDepth = 0;
+    GLuint multisampleFramebuffer = 0;
+    GLuint multisampleColor = 0;
+    GLint samples = 0;
+    GLuint drawFramebuffer = 0;
     int sceneWidth = 0;
     int sceneHeight = 0;
     GLuint shadowFramebuffer = 0;
@@ -307,6 +329,8 @@ struct GpuRenderer::Impl {
     const GpuProgram* Program(const BuiltInShader& shader, GpuGeometry geometry);
     const GpuProgram* ProgramFor(const Material* material, GpuGeometry geometry);
     bool EnsureSceneTarget(int width, int height);
+    // Makes sceneColor hold the picture drawn into drawFramebuffer.
+    void ResolveScene();
 
     // --- resources ---
 
@@ -385,10 +409,7 @@ bool GpuRenderer::Impl::Initialize(std::string& error) {
     glGenTextures(1, &glyphTexture);
     glBindTexture(GL_TEXTURE_2D, glyphTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SampleLinearClamped();
     atlas.Clear();
 
     glGenBuffers(1, &instanceBuffer);
@@ -410,10 +431,7 @@ bool GpuRenderer::Impl::Initialize(std::string& error) {
     glBindTexture(GL_TEXTURE_2D, shadowMap);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SampleLinearClamped();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &shadowFramebuffer);
@@ -445,15 +463,18 @@ void GpuRenderer::Impl::Shutdown() {
     programs.clear();
     const GLuint textureIds[] = {whiteTexture, glyphTexture, sceneColor, shadowMap};
     glDeleteTextures(4, textureIds);
-    glDeleteRenderbuffers(1, &sceneDepth);
-    const GLuint framebuffers[] = {sceneFramebuffer, shadowFramebuffer};
-    glDeleteFramebuffers(2, framebuffers);
+    const GLuint renderbuffers[] = {sceneDepth, multisampleColor};
+    glDeleteRenderbuffers(2, renderbuffers);
+    const GLuint framebuffers[] = {sceneFramebuffer, shadowFramebuffer, multisampleFramebuffer};
+    glDeleteFramebuffers(3, framebuffers);
     const GLuint buffers[] = {instanceBuffer, quadBuffer};
     glDeleteBuffers(2, buffers);
     const GLuint arrays[] = {quadVao, emptyVao};
     glDeleteVertexArrays(2, arrays);
-    whiteTexture = glyphTexture = sceneColor = shadowMap = sceneDepth = 0;
-    sceneFramebuffer = shadowFramebuffer = instanceBuffer = quadBuffer = quadVao = emptyVao = 0;
+    whiteTexture = glyphTexture = sceneColor = shadowMap = sceneDepth = multisampleColor = 0;
+    sceneFramebuffer = shadowFramebuffer = multisampleFramebuffer = drawFramebuffer = 0;
+    instanceBuffer = quadBuffer = quadVao = emptyVao = 0;
+    samples = 0;
     sceneWidth = sceneHeight = 0;
     instanceCapacity = quadCapacity = 0;
 }
@@ -483,11 +504,8 @@ const GpuProgram* GpuRenderer::Impl::Program(const BuiltInShader& shader, GpuGeo
     GLint linked = GL_FALSE;
     glGetProgramiv(id, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-        GLint length = 0;
-        glGetProgramiv(id, GL_INFO_LOG_LENGTH, &length);
-        std::string message(static_cast<std::size_t>(std::max(length, 1)), '\0');
-        glGetProgramInfoLog(id, length, nullptr, message.data());
-        Log::Error(std::string("The shader '") + shader.name + "' does not link: " + message.c_str());
+        Log::Error(std::string("The shader '") + shader.name + "' does not link: " +
+                   InfoLog(id, glGetProgramiv, glGetProgramInfoLog));
         glDeleteProgram(id);
         programs.push_back(std::move(program));
         return nullptr;
@@ -581,26 +599,54 @@ bool GpuRenderer::Impl::EnsureSceneTarget(int width, int height) {
         glGenFramebuffers(1, &sceneFramebuffer);
         glGenTextures(1, &sceneColor);
         glGenRenderbuffers(1, &sceneDepth);
+        glGetIntegerv(GL_MAX_SAMPLES, &samples);
+        samples = std::min(samples, kSamples);
+        if (samples > 1) {
+            glGenFramebuffers(1, &multisampleFramebuffer);
+            glGenRenderbuffers(1, &multisampleColor);
+        }
     }
+    const bool multisampled = samples > 1;
     glBindTexture(GL_TEXTURE_2D, sceneColor);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SampleLinearClamped();
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, multisampled ? samples : 0, GL_DEPTH24_STENCIL8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    // Resolving needs no depth: the depth buffer belongs to whichever framebuffer is drawn into.
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              multisampled ? 0 : sceneDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log::Error("The renderer's " + std::to_string(width) + " x " + std::to_string(height) +
                    " target is incomplete on this OpenGL implementation; nothing is drawn");
         return false;
     }
+    drawFramebuffer = sceneFramebuffer;
+    if (multisampled) {
+        glBindRenderbuffer(GL_RENDERBUFFER, multisampleColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampleColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            // Drawn without multisampling rather than not at all.
+            samples = 1;
+            return EnsureSceneTarget(width, height);
+        }
+        drawFramebuffer = multisampleFramebuffer;
+    }
     sceneWidth = width;
     sceneHeight = height;
     return true;
+}
+
+void GpuRenderer::Impl::ResolveScene() {
+    if (drawFramebuffer == sceneFramebuffer) return;
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFramebuffer);
+    glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -977,7 +1023,7 @@ void GpuRenderer::Impl::RenderShadowMap(const View& view) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     stats.shadowCasters += static_cast<int>(items.size());
     shadowReady = true;
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
 }
 
 void GpuRenderer::Impl::CollectRenderers(const View& view) {
@@ -1183,7 +1229,7 @@ void GpuRenderer::Impl::RenderView(const View& view) {
     Camera& camera = *view.camera;
     ++stats.cameras;
     if (!shadowReady) RenderShadowMap(view);
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
     glViewport(view.x, view.y, view.width, view.height);
     glScissor(view.x, view.y, view.width, view.height);
     glEnable(GL_SCISSOR_TEST);
@@ -1455,7 +1501,7 @@ void GpuRenderer::Impl::BeginFrame(int width, int height) {
     GatherCameras();
     GatherLights();
     GatherRenderers();
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
@@ -1550,6 +1596,7 @@ void GpuRenderer::RenderFrame(int width, int height) {
     r.DrawCanvases(nullptr, RenderMode::ScreenSpaceOverlay, Device::ScreenWidth(), Device::ScreenHeight(), 0, 0,
                    static_cast<float>(width), static_cast<float>(height));
     r.EndFrame();
+    r.ResolveScene();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.sceneFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -1584,6 +1631,7 @@ void GpuRenderer::RenderFrameStereo(int width, int height, const ViewerParams& v
                        static_cast<float>(eyeX), 0, static_cast<float>(eyeWidth), static_cast<float>(height));
     }
     r.EndFrame();
+    r.ResolveScene();
 
     // The distortion pass, from the picture of both eyes into the bound framebuffer.
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));

@@ -179,6 +179,7 @@ void main() {
 }
 )";
 
+// Flat colour; also the fade, a cube or panel around the camera whose colour's alpha covers the world.
 constexpr const char* kUnlitColor = R"(
 uniform vec4 _Color;
 void main() { o_Color = Encode(_Color.rgb * v_Color.rgb, _Color.a * v_Color.a); }
@@ -291,12 +292,6 @@ void main() {
 }
 )";
 
-// A cube or panel around the camera that fades the world: its colour's alpha covers everything.
-constexpr const char* kFade = R"(
-uniform vec4 _Color;
-void main() { o_Color = Encode(_Color.rgb * v_Color.rgb, _Color.a * v_Color.a); }
-)";
-
 constexpr const char* kFallback = R"(
 #ifdef QUADS
 const float kCells = 0.0625;
@@ -384,7 +379,7 @@ std::vector<BuiltInShader> MakeShaders() {
                  2900, false, {{"_OutlineColor", kWhite}, {"_ScaleFactor", {1.05f, 0, 0, 0}}}});
     s.push_back({"Brambleton/UIHue", GpuGeometry::Quads, "", kUiHue, GpuBlend::Alpha, GpuCull::None, 3000, false,
                  {{"_Color", kWhite}}});
-    s.push_back({"Brambleton/Fade", GpuGeometry::Mesh, "", kFade, GpuBlend::Alpha, GpuCull::None, 4000, false,
+    s.push_back({"Brambleton/Fade", GpuGeometry::Mesh, "", kUnlitColor, GpuBlend::Alpha, GpuCull::None, 4000, false,
                  {{"_Color", {0, 0, 0, 1}}}});
     s.push_back({"Hidden/Fallback", GpuGeometry::Mesh, "", kFallback, GpuBlend::Opaque, GpuCull::None,
                  2000, true, {}});
