@@ -158,6 +158,19 @@ TEST_F(EyesMovementTest, MovementFollowsTheBoneUpToTheClampLimits) {
         << "the shared iris stays untouched";
 }
 
+TEST_F(EyesMovementTest, OnlyTheEyeSlotBecomesTheHeadsOwnCopy) {
+    EyesMovement& eyes = Build();
+    const std::vector<engine::Material*> slots =
+        engine::SceneObject::Find("Head")->GetComponent<engine::MeshRenderer>()->SharedMaterials();
+    ASSERT_EQ(slots.size(), 3u);
+    EXPECT_EQ(slots[0], engine::Resources::Load<engine::Material>("Materials/Bear/Body"))
+        << "the body slot stays shared, so the bear's grade reaches the head with the rest of it";
+    EXPECT_EQ(slots[1], engine::Resources::Load<engine::Material>("Materials/Bear/MouthHappy"));
+    EXPECT_NE(slots[2], engine::Resources::Load<engine::Material>("Materials/Bear/Iris"));
+    EXPECT_TRUE(slots[2]->IsInstance());
+    EXPECT_EQ(eyes.EyesMaterial(), slots[2]);
+}
+
 TEST_F(EyesMovementTest, EyesAreSeparateExactlyWhenTheyHoldDifferentRecords) {
     EyesMovement& eyes = Build();
     eyes.SetLeftEyeExpression("Happy");
