@@ -9,6 +9,7 @@
 #include <string>
 
 #include "characters/Bear.h"
+#include "characters/CharacterFixture.h"
 #include "characters/EyesMovement.h"
 #include "engine/assets/ResourceStore.h"
 #include "engine/core/SceneObject.h"
@@ -22,7 +23,6 @@
 #include "engine/render/gpu/GpuRenderer.h"
 #include "engine/render/gpu/OffscreenContext.h"
 #include "support/Authoring.h"
-#include "support/EngineFixture.h"
 #include "support/Golden.h"
 
 using Corvane::Brambleton::Bear;
@@ -36,15 +36,14 @@ namespace bearpictures {
 
 constexpr int kPanelWidth = 96;
 constexpr int kHeight = 128;
-constexpr double kSixteenth = 1.0 / 16;
 
 enum class WakeOrder { EyesFirst, BearFirst };
 
 // Named for the GPU test group, which runs without the leak check (see tests/CMakeLists.txt).
-class GpuRendererBearPictures : public testsupport::EngineTest, public ::testing::WithParamInterface<WakeOrder> {
+class GpuRendererBearPictures : public testsupport::CharacterTest,
+                                public ::testing::WithParamInterface<WakeOrder> {
 protected:
     GpuRendererBearPictures() {
-        engine.AddModule<engine::ResourcesModule>(std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "content");
         engine.AddModule<engine::DeviceModule>().SetScreenSize(kPanelWidth, kHeight);
         engine.AddModule<engine::RenderModule>();
         std::string error;
@@ -92,11 +91,11 @@ protected:
         camera.SetEulerAngles(Vector3(head ? 4.0f : 0.0f, 0, 0));
     }
 
-    void Run(double seconds) { engine.RunFrames(static_cast<int>(seconds / kSixteenth), kSixteenth); }
+    void Run(double seconds) { StepSixteenth(static_cast<int>(seconds / testsupport::kSixteenth)); }
 
     // Draws one panel into column `panel` of the strip.
     void Draw(int panel) {
-        engine.RunFrames(1, kSixteenth);
+        StepSixteenth();
         context.BindFramebuffer(kPanelWidth, kHeight);
         renderer.RenderFrame(kPanelWidth, kHeight);
         Pixels rgba;
@@ -115,7 +114,8 @@ protected:
         for (const char* part : {"Model/Body", "Model/Body/Head", "Model/Body/ArmL", "Model/LegR"}) {
             const engine::Transform* node = root.GetTransform().Find(part);
             ASSERT_NE(node, nullptr) << part;
-            const Material* body = node->GetSceneObject().GetComponent<engine::MeshRenderer>()->SharedMaterialAt(0);
+            const Material* body =
+                node->GetSceneObject().GetComponent<engine::MeshRenderer>()->SharedMaterialAt(0);
             ASSERT_NE(body, nullptr) << part;
             EXPECT_EQ(body->GetFloat(Bear::ShaderGradeValueName), bear.GradeValue()) << part;
         }
@@ -149,14 +149,16 @@ TEST_P(GpuRendererBearPictures, NormalCollapsedRevivedAndAnExpressionMatchTheGol
     Draw(3);
     Eyes().SetExpression("Happy");
     Draw(4);
-    testsupport::ExpectGolden(std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "tests" / "characters" / "golden",
-                              "bear-states", strip, kPanelWidth * kPanels, kHeight);
+    testsupport::ExpectGolden(
+        std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "tests" / "characters" / "golden", "bear-states",
+        strip, kPanelWidth * kPanels, kHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(GpuRendererBear, GpuRendererBearPictures,
                          ::testing::Values(WakeOrder::EyesFirst, WakeOrder::BearFirst),
                          [](const ::testing::TestParamInfo<WakeOrder>& order) {
-                             return std::string(order.param == WakeOrder::EyesFirst ? "EyesFirst" : "BearFirst");
+                             return std::string(order.param == WakeOrder::EyesFirst ? "EyesFirst"
+                                                                                    : "BearFirst");
                          });
 
 }  // namespace bearpictures

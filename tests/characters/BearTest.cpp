@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "characters/Bear.h"
+#include "characters/CharacterFixture.h"
 #include "characters/EyesMovement.h"
 #include "characters/MouthExpressionFile.h"
 #include "engine/assets/ResourceStore.h"
@@ -17,7 +18,6 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "support/Authoring.h"
-#include "support/EngineFixture.h"
 
 using Corvane::Brambleton::Bear;
 using Corvane::Brambleton::EyesMovement;
@@ -28,16 +28,11 @@ using engine::Vector3;
 
 namespace beartest {
 
-constexpr double kSixteenth = 1.0 / 16;  // exact in binary, so every count of frames is exact
-
 // The bear's head with its real materials and expressions, its eye bone and a honey pot in
 // its paws, as the bear's prefab sets them up.
-class BearTest : public testsupport::EngineTest {
+class BearTest : public testsupport::CharacterTest {
 protected:
-    BearTest() {
-        engine.AddModule<engine::ResourcesModule>(std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "content");
-        engine.AddModule<engine::Physics>();
-    }
+    BearTest() { engine.AddModule<engine::Physics>(); }
 
     // The eyes and the bear wake together, the eyes first unless `bearFirst`.
     Bear& Build(const engine::Json& fields = engine::Json::object(), bool bearFirst = false) {
@@ -66,13 +61,12 @@ protected:
         EXPECT_TRUE(testsupport::BuildSceneDocument(document, error)) << error;
         SceneObject& object = *SceneObject::Find("Bear");
         std::pair<std::string_view, engine::Json> both[] = {{"Corvane.Brambleton.EyesMovement", eyes},
-                                                           {"Corvane.Brambleton.Bear", bear}};
+                                                            {"Corvane.Brambleton.Bear", bear}};
         if (bearFirst) std::swap(both[0], both[1]);
         testsupport::AddAuthoredTogether(object, {both[0], both[1]});
         return *object.GetComponent<Bear>();
     }
 
-    static Material& Shared(const char* path) { return *engine::Resources::Load<Material>(path); }
     static float Grade(const char* path) { return Shared(path).GetFloat(Bear::ShaderGradeValueName); }
     // The head's slot as the renderer holds it (the eyes gave the head its own copy of the iris).
     static Material& Slot(std::size_t i) { return *Head().SharedMaterials()[i]; }
@@ -81,7 +75,6 @@ protected:
         return *SceneObject::Find("Head")->GetComponent<engine::MeshRenderer>();
     }
     EyesMovement& Eyes() { return *SceneObject::Find("Bear")->GetComponent<EyesMovement>(); }
-    void StepSixteenth(int frames = 1) { engine.RunFrames(frames, kSixteenth); }
 };
 
 TEST_F(BearTest, GradeIsClampedAndWrittenToTheSharedBodyAndMouth) {

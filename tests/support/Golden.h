@@ -93,8 +93,8 @@ inline void ExpectGolden(const std::filesystem::path& folder, const std::string&
         const std::filesystem::path got = std::filesystem::temp_directory_path() / (name + "-drawn.png");
         std::string error;
         engine::WritePng(got.string(), picture, width, height, error);
-        ADD_FAILURE() << name << " differs from its golden: mean " << d.mean << " levels, " << d.farShare * 100
-                      << " % of pixels far off; the picture drawn is " << got;
+        ADD_FAILURE() << name << " differs from its golden: mean " << d.mean << " levels, "
+                      << d.farShare * 100 << " % of pixels far off; the picture drawn is " << got;
     }
 }
 
