@@ -53,40 +53,39 @@ void Bear::Start() {
     if (EyesMovement* eyes = bearEyesMovement.Get()) eyes->SetBoneStartingPosition(irisOffsetPosition);
 }
 
-const std::vector<engine::Ref<engine::Material>>& Bear::Materials() {
-    if (!materialsRead) {
-        materialsRead = true;
-        if (engine::Renderer* renderer = bearRenderer.Get()) {
-            for (engine::Material* material : renderer->SharedMaterials())
-                materials.emplace_back(material);
-        } else {
-            ReportOnce(kNoRenderer,
-                       "Bear: 'bearRenderer' is not set, so grade, mouth and eyes do not change; set it to "
-                       "the head's renderer");
-        }
+// The slots are read from the renderer each time rather than kept: the eyes give the head its
+// own copy of the iris when they wake, before or after the bear, and a list kept from before
+// would grade and offset materials the head no longer draws, or put them back in its slots.
+engine::Renderer* Bear::Head() {
+    engine::Renderer* renderer = bearRenderer.Get();
+    if (renderer == nullptr) {
+        ReportOnce(kNoRenderer,
+                   "Bear: 'bearRenderer' is not set, so grade, mouth and eyes do not change; set it to "
+                   "the head's renderer");
     }
-    return materials;
+    return renderer;
 }
 
-engine::Material* Bear::Slot(std::size_t i) {
-    const auto& slots = Materials();
-    return i < slots.size() ? slots[i].Get() : nullptr;
+std::vector<engine::Material*> Bear::Materials() {
+    engine::Renderer* renderer = Head();
+    return renderer != nullptr ? renderer->SharedMaterials() : std::vector<engine::Material*>();
+}
+
+engine::Material* Bear::Slot(int i) {
+    engine::Renderer* renderer = Head();
+    return renderer != nullptr ? renderer->SharedMaterialAt(i) : nullptr;
 }
 
 void Bear::SetMaterialAt(engine::Material* material, int i) {
-    Materials();
-    if (i < 0 || static_cast<std::size_t>(i) >= materials.size()) {
+    engine::Renderer* renderer = Head();
+    if (renderer == nullptr) return;
+    if (i < 0 || i >= renderer->MaterialCount()) {
         ReportOnce(kSlotOutOfRange, "Bear: the renderer has no material slot " + std::to_string(i) +
                                         "; give the bear's head the slots 0 body, 1 mouth, 2 iris");
         return;
     }
-    materials[static_cast<std::size_t>(i)] = material;
-    engine::Renderer* renderer = bearRenderer.Get();
-    if (renderer == nullptr) return;
-    std::vector<engine::Material*> all;
-    all.reserve(materials.size());
-    for (const auto& slot : materials)
-        all.push_back(slot.Get());
+    std::vector<engine::Material*> all = renderer->SharedMaterials();
+    all[static_cast<std::size_t>(i)] = material;
     renderer->SetSharedMaterials(all);
 }
 

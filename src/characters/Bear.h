@@ -85,8 +85,8 @@ public:
     float GradeValue() const { return gradeValue; }
     int CurrentWaypoint() const { return currentWaypoint; }
     bool IsChangingColor() const { return colorRoutine.IsRunning(); }
-    // The renderer's slots as assigned, read once on first use.
-    const std::vector<engine::Ref<engine::Material>>& Materials();
+    // The renderer's slots as it holds them now (so also the eyes' own copy of the iris).
+    std::vector<engine::Material*> Materials();
     engine::Material* albedoBearMaterial() { return Slot(0); }
     engine::Material* mouthBearMaterial() { return Slot(1); }
     engine::Material* irisBearMaterial() { return Slot(2); }
@@ -95,7 +95,9 @@ public:
     void Start() override;
 
 private:
-    engine::Material* Slot(std::size_t i);
+    // The renderer, reporting once when it is not set.
+    engine::Renderer* Head();
+    engine::Material* Slot(int i);
     engine::Routine ColorRoutine(float startingVal, float endVal, float time);
     engine::Routine Walk(Waypoint* waypoint);
     engine::Routine DoAfterDelay(engine::Callback<> callback, float delay);
@@ -117,8 +119,6 @@ private:
     engine::RoutineHandle colorRoutine;
     float gradeValue = 0;
     engine::Ref<EyesMovement> bearEyesMovement;
-    std::vector<engine::Ref<engine::Material>> materials;
-    bool materialsRead = false;
     std::vector<int> reported;  // failures already logged, so a hook firing every frame logs once
     // Logs `message` the first time failure `key` happens.
     void ReportOnce(int key, const std::string& message);

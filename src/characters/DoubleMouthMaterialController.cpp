@@ -27,7 +27,7 @@ void DoubleMouthMaterialController::Update() {
         }
         return;
     }
-    engine::Material* mouth = renderer->SharedMaterials()[static_cast<std::size_t>(_matIndex)];
+    engine::Material* mouth = renderer->SharedMaterialAt(_matIndex);  // no copy of the list, every frame
     if (mouth == nullptr || mouth->GetShader() == nullptr || mouth->GetShader() != _targetShader) return;
     const engine::Vector3 point = plane->Position();
     const engine::Vector3 normal = plane->Right();

@@ -18,7 +18,15 @@ void EyesMovement::Awake() {
     eyesMaterial = nullptr;
     if (engine::Renderer* target = renderer.Get()) {
         if (eyesMaterialNumber >= 0 && eyesMaterialNumber < target->MaterialCount()) {
-            eyesMaterial = target->GetMaterials()[static_cast<std::size_t>(eyesMaterialNumber)];
+            // Only the eye slot becomes the head's own copy. Asking the renderer for its own
+            // materials copies every slot, so the others go back to the materials they held:
+            // the head's body slot stays the shared body material, which the bear's colour grade
+            // reaches on every part of the figure at once.
+            const auto slot = static_cast<std::size_t>(eyesMaterialNumber);
+            std::vector<engine::Material*> slots = target->SharedMaterials();
+            eyesMaterial = target->GetMaterials()[slot];
+            slots[slot] = eyesMaterial;
+            target->SetSharedMaterials(slots);
         } else {
             eyesMaterial = target->GetMaterial();
         }

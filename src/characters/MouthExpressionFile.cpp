@@ -1,5 +1,6 @@
 #include "characters/MouthExpressionFile.h"
 
+#include "engine/reflection/FieldTraits.h"
 #include "engine/reflection/Registration.h"
 #include "engine/render/Material.h"
 
@@ -26,16 +27,11 @@ bool MouthExpressionFile::IsExpressionBiMouth(MouthExpression expression) const 
     return mouth != nullptr && mouth->IsBiMouth;
 }
 
-const char* MouthExpressionName(MouthExpression expression) {
-    switch (expression) {
-        case MouthExpression::Happy:
-            return "Happy";
-        case MouthExpression::Sad:
-            return "Sad";
-        case MouthExpression::Astonished:
-            return "Astonished";
-    }
-    return "(unknown)";
+std::string MouthExpressionName(MouthExpression expression) {
+    // The names content uses are the registered ones, so messages read them from there.
+    const engine::TypeInfo* type = engine::TypeOfOrNull<MouthExpression>();
+    const auto value = static_cast<long long>(expression);
+    return type != nullptr ? engine::EnumName(*type, value) : std::to_string(value);
 }
 
 REGISTER_ENUM(MouthExpression, "Corvane.Brambleton.MouthExpression") {

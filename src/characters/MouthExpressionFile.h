@@ -3,6 +3,7 @@
 // two-sided mouth that needs its plane fed every frame.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/Asset.h"
@@ -44,6 +45,6 @@ private:
 };
 
 // The expression's authored name ("Happy"), for messages.
-const char* MouthExpressionName(MouthExpression expression);
+std::string MouthExpressionName(MouthExpression expression);
 
 }  // namespace Corvane::Brambleton

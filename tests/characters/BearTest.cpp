@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "characters/Bear.h"
+#include "characters/CharacterFixture.h"
 #include "characters/EyesMovement.h"
 #include "characters/MouthExpressionFile.h"
 #include "engine/assets/ResourceStore.h"
@@ -15,7 +18,6 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "support/Authoring.h"
-#include "support/EngineFixture.h"
 
 using Corvane::Brambleton::Bear;
 using Corvane::Brambleton::EyesMovement;
@@ -26,32 +28,31 @@ using engine::Vector3;
 
 namespace beartest {
 
-constexpr double kSixteenth = 1.0 / 16;  // exact in binary, so every count of frames is exact
-
 // The bear's head with its real materials and expressions, its eye bone and a honey pot in
 // its paws, as the bear's prefab sets them up.
-class BearTest : public testsupport::EngineTest {
+class BearTest : public testsupport::CharacterTest {
 protected:
-    BearTest() {
-        engine.AddModule<engine::ResourcesModule>(std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "content");
-        engine.AddModule<engine::Physics>();
-    }
+    BearTest() { engine.AddModule<engine::Physics>(); }
 
-    Bear& Build(const engine::Json& fields = engine::Json::object()) {
+    // The eyes and the bear wake together, the eyes first unless `bearFirst`.
+    Bear& Build(const engine::Json& fields = engine::Json::object(), bool bearFirst = false) {
         engine::Json bear = {{"bearRenderer", "#Head"},
                              {"honeyPotGO", "#HoneyPot"},
                              {"mouthExpressionAssetFile", "Characters/Bear/MouthExpressions"}};
         bear.update(fields);
+        const engine::Json eyes = {{"renderer", "#Head"},
+                                   {"targetBone", "#EyeTarget"},
+                                   {"expressionsOffsets", "Characters/Bear/EyeExpressions"},
+                                   {"eyesMaterialNumber", 2}};
         const engine::Json document = engine::Json::parse(R"({ "objects": [
           { "id": "bear", "name": "Bear", "transform": { "position": [0, 0, 0] },
-            "components": [
-              { "type": "Tests.Recorder" },
-              { "type": "Corvane.Brambleton.EyesMovement", "renderer": "#head", "targetBone": "#bone",
-                "expressionsOffsets": "Characters/Bear/EyeExpressions", "eyesMaterialNumber": 2 } ],
+            "components": [ { "type": "Tests.Recorder" } ],
             "children": [
               { "id": "head", "name": "Head", "components": [ { "type": "MeshRenderer",
                   "materials": [ "Materials/Bear/Body", "Materials/Bear/MouthHappy", "Materials/Bear/Iris" ] } ],
                 "children": [ { "id": "bone", "name": "EyeTarget" } ] },
+              { "id": "arm", "name": "Arm", "components": [ { "type": "MeshRenderer",
+                  "materials": [ "Materials/Bear/Body" ] } ] },
               { "id": "pot", "name": "HoneyPot", "transform": { "position": [0, 0.6, 0.3] },
                 "components": [ { "type": "SphereCollider", "radius": 0.14 },
                                 { "type": "Rigidbody", "useGravity": false } ] },
@@ -59,19 +60,21 @@ protected:
         std::string error;
         EXPECT_TRUE(testsupport::BuildSceneDocument(document, error)) << error;
         SceneObject& object = *SceneObject::Find("Bear");
-        return testsupport::AddAuthored<Bear>(object, "Corvane.Brambleton.Bear", bear);
+        std::pair<std::string_view, engine::Json> both[] = {{"Corvane.Brambleton.EyesMovement", eyes},
+                                                            {"Corvane.Brambleton.Bear", bear}};
+        if (bearFirst) std::swap(both[0], both[1]);
+        testsupport::AddAuthoredTogether(object, {both[0], both[1]});
+        return *object.GetComponent<Bear>();
     }
 
-    static Material& Shared(const char* path) { return *engine::Resources::Load<Material>(path); }
     static float Grade(const char* path) { return Shared(path).GetFloat(Bear::ShaderGradeValueName); }
-    // The head's slot as the renderer holds it (the eyes gave the head its own copies).
+    // The head's slot as the renderer holds it (the eyes gave the head its own copy of the iris).
     static Material& Slot(std::size_t i) { return *Head().SharedMaterials()[i]; }
     static float SlotGrade(std::size_t i) { return Slot(i).GetFloat(Bear::ShaderGradeValueName); }
     static engine::Renderer& Head() {
         return *SceneObject::Find("Head")->GetComponent<engine::MeshRenderer>();
     }
     EyesMovement& Eyes() { return *SceneObject::Find("Bear")->GetComponent<EyesMovement>(); }
-    void StepSixteenth(int frames = 1) { engine.RunFrames(frames, kSixteenth); }
 };
 
 TEST_F(BearTest, GradeIsClampedAndWrittenToTheSharedBodyAndMouth) {
@@ -202,6 +205,27 @@ TEST_F(BearTest, ComingBackToLifeOpensOneEyeThenTheOtherWithAHappyMouth) {
     StepSixteenth(200);
     EXPECT_FALSE(Eyes().IsBlinking()) << "only SetExpression starts blinking again";
     EXPECT_EQ(bear.GradeValue(), 6.0f);
+}
+
+// The grade must reach every part of the figure and the iris offset the eyes' own copy, the one
+// the head draws, whichever of the two components wakes first.
+TEST_F(BearTest, CollapseReachesWhatTheFigureDrawsWhicheverWakesFirst) {
+    for (const bool bearFirst : {false, true}) {
+        SCOPED_TRACE(bearFirst ? "the bear wakes first" : "the eyes wake first");
+        Bear& bear = Build(engine::Json::object(), bearFirst);
+        StepSixteenth();
+        bear.Collapse();
+        StepSixteenth(64);
+        bear.SetBearMouthSad();  // gives the renderer its slots back: the eyes' copy must stay
+        Material& arm = *SceneObject::Find("Arm")->GetComponent<engine::MeshRenderer>()->SharedMaterial();
+        EXPECT_EQ(&Slot(0), &arm) << "the head's body slot is the shared body material";
+        EXPECT_EQ(arm.GetFloat(Bear::ShaderGradeValueName), -2.0f);
+        EXPECT_EQ(&Slot(2), Eyes().EyesMaterial());
+        EXPECT_EQ(Slot(2).MainTextureOffset().y, -0.05f);
+        EXPECT_EQ(Eyes().LeftEyeExpression()->expressionID, "DarkBlueEyes");
+        engine::Destroy(SceneObject::Find("Bear"));
+        StepSixteenth();
+    }
 }
 
 TEST_F(BearTest, TheWalkReachesTheWaypointThenTurnsAndFiresItsHookOnce) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "characters/Bush.h"
+#include "characters/CharacterFixture.h"
 #include "characters/DoubleMouthMaterialController.h"
 #include "characters/Fox.h"
 #include "characters/MouthExpressionFile.h"
@@ -21,7 +22,6 @@
 #include "engine/render/Shader.h"
 #include "engine/time/Time.h"
 #include "support/Authoring.h"
-#include "support/EngineFixture.h"
 
 using Corvane::Brambleton::DoubleMouthMaterialController;
 using Corvane::Brambleton::Fox;
@@ -34,16 +34,10 @@ using engine::SceneObject;
 
 namespace casttest {
 
-constexpr double kSixteenth = 1.0 / 16;  // exact in binary, so every count of frames is exact
-
-class CastTest : public testsupport::EngineTest {
+class CastTest : public testsupport::CharacterTest {
 protected:
-    CastTest() {
-        engine.AddModule<engine::ResourcesModule>(std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "content");
-        engine.AddModule<engine::AnimationModule>();
-    }
+    CastTest() { engine.AddModule<engine::AnimationModule>(); }
 
-    static Material& Shared(const char* path) { return *engine::Resources::Load<Material>(path); }
     static void Build(const char* json) {
         std::string error;
         EXPECT_TRUE(testsupport::BuildSceneDocument(engine::Json::parse(json), error)) << error;
@@ -52,7 +46,6 @@ protected:
     static T& Find(const char* object) {
         return *SceneObject::Find(object)->GetComponent<T>();
     }
-    void StepSixteenth(int frames = 1) { engine.RunFrames(frames, kSixteenth); }
 };
 
 TEST_F(CastTest, TheFoxSwitchesItsTwoSidedMouthOnExactlyForTwoSidedExpressions) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/CharacterFixture.h"
 #include "characters/EyesMovement.h"
 #include "engine/assets/ResourceStore.h"
 #include "engine/core/SceneObject.h"
@@ -13,7 +14,6 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "support/Authoring.h"
-#include "support/EngineFixture.h"
 
 using Corvane::Brambleton::EyeExpression;
 using Corvane::Brambleton::EyesExpressionFile;
@@ -22,7 +22,6 @@ using engine::Vector2;
 
 namespace eyestest {
 
-constexpr double kSixteenth = 1.0 / 16;  // exact in binary, so waits end on predictable frames
 constexpr float kBearRest = 0.004609155f;
 
 EyeExpression Record(const char* id, Vector2 offset, bool movement, bool blink, const char* blinkName) {
@@ -37,10 +36,9 @@ EyeExpression Record(const char* id, Vector2 offset, bool movement, bool blink, 
 
 // A head with the bear's three real materials and its eye bone, driven by the bundled bear
 // expressions unless a test names another file.
-class EyesMovementTest : public testsupport::EngineTest {
+class EyesMovementTest : public testsupport::CharacterTest {
 protected:
     EyesMovementTest() {
-        engine.AddModule<engine::ResourcesModule>(std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "content");
         auto file = std::make_unique<EyesExpressionFile>();
         file->eyesExpressions = {Record("Open", {0.5f, 0.5f}, true, true, "Shut"),
                                  Record("Shut", {0.1f, 0.9f}, false, false, ""),
@@ -94,7 +92,6 @@ protected:
         const engine::Vector4 v = Iris().GetVector(EyesMovement::RightEyeOffsetShaderName);
         return {v.x, v.y};
     }
-    void StepSixteenth(int frames = 1) { engine.RunFrames(frames, kSixteenth); }
 };
 
 void ExpectOffset(Vector2 actual, Vector2 expected) {
@@ -156,6 +153,19 @@ TEST_F(EyesMovementTest, MovementFollowsTheBoneUpToTheClampLimits) {
     const engine::Material* shared = engine::Resources::Load<engine::Material>("Materials/Bear/Iris");
     EXPECT_EQ(shared->GetVector(EyesMovement::LeftEyeOffsetShaderName).x, 0.0f)
         << "the shared iris stays untouched";
+}
+
+TEST_F(EyesMovementTest, OnlyTheEyeSlotBecomesTheHeadsOwnCopy) {
+    EyesMovement& eyes = Build();
+    const std::vector<engine::Material*> slots =
+        engine::SceneObject::Find("Head")->GetComponent<engine::MeshRenderer>()->SharedMaterials();
+    ASSERT_EQ(slots.size(), 3u);
+    EXPECT_EQ(slots[0], engine::Resources::Load<engine::Material>("Materials/Bear/Body"))
+        << "the body slot stays shared, so the bear's grade reaches the head with the rest of it";
+    EXPECT_EQ(slots[1], engine::Resources::Load<engine::Material>("Materials/Bear/MouthHappy"));
+    EXPECT_NE(slots[2], engine::Resources::Load<engine::Material>("Materials/Bear/Iris"));
+    EXPECT_TRUE(slots[2]->IsInstance());
+    EXPECT_EQ(eyes.EyesMaterial(), slots[2]);
 }
 
 TEST_F(EyesMovementTest, EyesAreSeparateExactlyWhenTheyHoldDifferentRecords) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/assets/ResourceStore.h"
 #include "engine/core/Component.h"
@@ -47,25 +49,34 @@ inline bool SetFields(engine::Component& component, const engine::Json& fields, 
     return true;
 }
 
-// Adds a component of a registered type to a live object, with authored fields read before it
-// wakes (as a scene file does); "#id" references name objects by id or name. Fails the test on
-// a mistake in `fields`.
-template <class T>
-T& AddAuthored(engine::SceneObject& object, std::string_view typeName, const engine::Json& fields) {
+// Adds components of registered types to a live object, in list order, each with its authored
+// fields read before any of them wakes (as a scene file's object does: they wake together, in
+// that order); "#id" references name objects by id or name. Fails the test on a mistake.
+inline std::vector<engine::Component*> AddAuthoredTogether(
+    engine::SceneObject& object, const std::vector<std::pair<std::string_view, engine::Json>>& components) {
     engine::World& world = engine::World::Current();
-    T* component = nullptr;
+    std::vector<engine::Component*> added;
     {
         engine::World::BuildScope scope(world);
-        const engine::TypeInfo* type = engine::TypeRegistry::Find(typeName);
-        EXPECT_NE(type, nullptr) << typeName;
-        component = static_cast<T*>(object.AddComponent(*type));
-        std::string error;
-        EXPECT_TRUE(SetFields(*component, fields, error, [](std::string_view id) {
-            return engine::SceneObject::Find(id);
-        })) << error;
+        for (const auto& [typeName, fields] : components) {
+            const engine::TypeInfo* type = engine::TypeRegistry::Find(typeName);
+            EXPECT_NE(type, nullptr) << typeName;
+            engine::Component* component = object.AddComponent(*type);
+            std::string error;
+            EXPECT_TRUE(SetFields(*component, fields, error, [](std::string_view id) {
+                return engine::SceneObject::Find(id);
+            })) << error;
+            added.push_back(component);
+        }
     }
     world.FinishBuild(object);
-    return *component;
+    return added;
+}
+
+// One authored component, added and woken as above.
+template <class T>
+T& AddAuthored(engine::SceneObject& object, std::string_view typeName, const engine::Json& fields) {
+    return *static_cast<T*>(AddAuthoredTogether(object, {{typeName, fields}}).front());
 }
 
 // Builds a scene document (what a scene file holds) into the active scene and wakes its roots,

@@ -330,8 +330,8 @@ def skunk():
     f.ellipsoid("Head", head_c, head_r, "skunk_black", segments=BIG)
     f.head_slots()
     # the white stripe: over the crown, down the back, along the tail
-    f.ellipsoid("Head", (0, 0.425, 0.02), (0.03, 0.103, 0.104), "skunk_white")
-    f.ellipsoid("Body", (0, 0.22, -0.03), (0.035, 0.143, 0.097), "skunk_white")
+    f.ellipsoid("Head", (0, 0.425, 0.02), (0.045, 0.103, 0.104), "skunk_white")
+    f.ellipsoid("Body", (0, 0.22, -0.03), (0.05, 0.143, 0.097), "skunk_white")
     muzzle_c, muzzle_r = (0, 0.38, 0.09), (0.05, 0.04, 0.05)
     f.ellipsoid("Head", muzzle_c, muzzle_r, "skunk_black")
     f.ellipsoid("Head", (0, 0.392, 0.14), (0.018, 0.014, 0.014), "skunk_pink", segments=SMALL)
@@ -349,7 +349,7 @@ def skunk():
             ((0, 0.44, -0.24), 0.13), ((0, 0.53, -0.16), 0.1)]
     for c, r in tail:
         f.ellipsoid("Tail", c, (r, r, r), "skunk_black")
-        f.ellipsoid("Tail", (c[0], c[1], c[2]), (r * 0.32, r * 1.03, r * 1.03), "skunk_white")
+        f.ellipsoid("Tail", (c[0], c[1], c[2]), (r * 0.45, r * 1.03, r * 1.03), "skunk_white")
     return f
 
 
@@ -410,9 +410,11 @@ def bush(name="Bush", colors=("bush_a", "bush_b", "bush_c"), scale=1.0, material
 def tree(name="Tree", blossoms=True, material=None, crown_colors=("leaf_a", "leaf_b", "leaf_c")):
     f = Figure(name)
     f.body_material = material or "Materials/Scenery/Tree"
-    f.node("BirdPerch", name, (0.78, 1.83, 0.0))
+    # The perch is the top of a branch reaching out below the crown, so the bird (shown up to
+    # 1.5 times life size) sits in the open with her head clear of the leaves.
+    f.node("BirdPerch", name, (1.0, 1.54, 0.0))
     f.limb(name, (0, 0, 0), (0, 2.1, 0), 0.2, 0.12, "trunk", segments=MID)
-    f.limb(name, (0, 1.25, 0), (0.8, 1.72, 0.0), 0.07, 0.04, "trunk_dark", segments=SMALL)
+    f.limb(name, (0, 1.2, 0), (1.02, 1.5, 0.0), 0.07, 0.04, "trunk_dark", segments=SMALL)
     f.limb(name, (0, 1.6, 0), (-0.5, 2.1, 0.2), 0.06, 0.04, "trunk_dark", segments=SMALL)
     crown = [((0, 2.75, 0), 0.95, 0), ((0.7, 2.45, 0.1), 0.62, 1), ((-0.7, 2.5, -0.05), 0.66, 2),
              ((0.25, 3.3, -0.1), 0.65, 1), ((-0.3, 3.2, 0.25), 0.58, 0), ((0.1, 2.5, 0.6), 0.6, 2),

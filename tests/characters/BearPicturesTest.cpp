@@ -1,0 +1,164 @@
+// The bear as the GPU renderer draws it, from its real prefab, materials and eye atlas, with its
+// components wired as the prefab's root carries them: normal, collapsed and revived, and a close-up
+// of an eye expression change. A broken grade property, iris offset or atlas offset changes the
+// picture; and the picture must not depend on whether the eyes or the bear woke first.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "characters/Bear.h"
+#include "characters/CharacterFixture.h"
+#include "characters/EyesMovement.h"
+#include "engine/assets/ResourceStore.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/device/DeviceModule.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderModule.h"
+#include "engine/render/gpu/GpuRenderer.h"
+#include "engine/render/gpu/OffscreenContext.h"
+#include "support/Authoring.h"
+#include "support/Golden.h"
+
+using Corvane::Brambleton::Bear;
+using Corvane::Brambleton::EyesMovement;
+using engine::Material;
+using engine::SceneObject;
+using engine::Vector3;
+using testsupport::Pixels;
+
+namespace bearpictures {
+
+constexpr int kPanelWidth = 96;
+constexpr int kHeight = 128;
+
+enum class WakeOrder { EyesFirst, BearFirst };
+
+// Named for the GPU test group, which runs without the leak check (see tests/CMakeLists.txt).
+class GpuRendererBearPictures : public testsupport::CharacterTest,
+                                public ::testing::WithParamInterface<WakeOrder> {
+protected:
+    GpuRendererBearPictures() {
+        engine.AddModule<engine::DeviceModule>().SetScreenSize(kPanelWidth, kHeight);
+        engine.AddModule<engine::RenderModule>();
+        std::string error;
+        ready = context.Create(error) && renderer.Initialize(error);
+        failure = error;
+    }
+
+    void SetUp() override { ASSERT_TRUE(ready) << "no offscreen OpenGL: " << failure; }
+
+    // The bear's prefab in front of a camera, with the eyes and the bear added to its root to wake
+    // together in `order`.
+    Bear& Build(WakeOrder order) {
+        std::string error;
+        EXPECT_TRUE(testsupport::BuildSceneDocument(engine::Json::parse(R"({ "objects": [
+          { "name": "Sun", "transform": { "rotation": [45, 35, 0] },
+            "components": [ { "type": "Light", "kind": "Directional", "color": [1, 0.95, 0.85, 1] } ] },
+          { "name": "Camera", "components": [ { "type": "Camera", "tag": "MainCamera", "clearFlags": "SolidColor",
+                                                "backgroundColor": [0.75, 0.85, 0.95, 1] } ] },
+          { "id": "bear", "template": "Prefabs/Characters/Bear",
+            "transform": { "position": [0, 0, 1.45], "rotation": [0, 180, 0] } } ] })"),
+                                                    error))
+            << error;
+        SceneObject& root = *SceneObject::Find("Bear");
+        const engine::Json eyes = {{"renderer", "#Head"},
+                                   {"targetBone", "#EyeTarget"},
+                                   {"expressionsOffsets", "Characters/Bear/EyeExpressions"},
+                                   {"eyesMaterialNumber", 2},
+                                   {"minTimeBetweenBlinks", 100},
+                                   {"maxTimeBetweenBlinks", 100}};
+        const engine::Json bear = {{"bearRenderer", "#Head"},
+                                   {"mouthExpressionAssetFile", "Characters/Bear/MouthExpressions"}};
+        const std::pair<std::string_view, engine::Json> eyesFirst[] = {
+            {"Corvane.Brambleton.EyesMovement", eyes}, {"Corvane.Brambleton.Bear", bear}};
+        const bool first = order == WakeOrder::EyesFirst;
+        testsupport::AddAuthoredTogether(root, {eyesFirst[first ? 0 : 1], eyesFirst[first ? 1 : 0]});
+        return *root.GetComponent<Bear>();
+    }
+
+    EyesMovement& Eyes() { return *SceneObject::Find("Bear")->GetComponent<EyesMovement>(); }
+
+    // The whole figure, or its head filling the panel.
+    void Frame(bool head) {
+        engine::Transform& camera = SceneObject::Find("Camera")->GetTransform();
+        camera.SetPosition(head ? Vector3(0, 0.98f, 0.8f) : Vector3(0, 0.62f, 0));
+        camera.SetEulerAngles(Vector3(head ? 4.0f : 0.0f, 0, 0));
+    }
+
+    void Run(double seconds) { StepSixteenth(static_cast<int>(seconds / testsupport::kSixteenth)); }
+
+    // Draws one panel into column `panel` of the strip.
+    void Draw(int panel) {
+        StepSixteenth();
+        context.BindFramebuffer(kPanelWidth, kHeight);
+        renderer.RenderFrame(kPanelWidth, kHeight);
+        Pixels rgba;
+        context.ReadPixels(kPanelWidth, kHeight, rgba);
+        const int width = kPanelWidth * kPanels;
+        strip.resize(static_cast<std::size_t>(width * kHeight * 4));
+        for (int y = 0; y < kHeight; ++y) {
+            std::copy_n(rgba.begin() + y * kPanelWidth * 4, kPanelWidth * 4,
+                        strip.begin() + (y * width + panel * kPanelWidth) * 4);
+        }
+    }
+
+    // Every part of the figure draws the grade the bear holds, the head's body slot included.
+    void ExpectGradedAllOver(const Bear& bear) {
+        SceneObject& root = *SceneObject::Find("Bear");
+        for (const char* part : {"Model/Body", "Model/Body/Head", "Model/Body/ArmL", "Model/LegR"}) {
+            const engine::Transform* node = root.GetTransform().Find(part);
+            ASSERT_NE(node, nullptr) << part;
+            const Material* body =
+                node->GetSceneObject().GetComponent<engine::MeshRenderer>()->SharedMaterialAt(0);
+            ASSERT_NE(body, nullptr) << part;
+            EXPECT_EQ(body->GetFloat(Bear::ShaderGradeValueName), bear.GradeValue()) << part;
+        }
+    }
+
+    static constexpr int kPanels = 5;
+    engine::OffscreenContext context;
+    engine::GpuRenderer renderer;
+    bool ready = false;
+    std::string failure;
+    Pixels strip;
+};
+
+// Panels: normal, collapsed (grey all over, closed dark blue eyes), revived; the head looking
+// ahead, then with the "Happy" expression's closed "^" eyes.
+TEST_P(GpuRendererBearPictures, NormalCollapsedRevivedAndAnExpressionMatchTheGolden) {
+    Bear& bear = Build(GetParam());
+    Frame(false);
+    Draw(0);
+    bear.Collapse();
+    Run(4);
+    ExpectGradedAllOver(bear);
+    EXPECT_EQ(bear.GradeValue(), -2.0f);
+    Draw(1);
+    bear.ComeBackToLife(0.5f);
+    Run(4);
+    ExpectGradedAllOver(bear);
+    EXPECT_EQ(bear.GradeValue(), 6.0f);
+    Draw(2);
+    Frame(true);
+    Draw(3);
+    Eyes().SetExpression("Happy");
+    Draw(4);
+    testsupport::ExpectGolden(
+        std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "tests" / "characters" / "golden", "bear-states",
+        strip, kPanelWidth * kPanels, kHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(GpuRendererBear, GpuRendererBearPictures,
+                         ::testing::Values(WakeOrder::EyesFirst, WakeOrder::BearFirst),
+                         [](const ::testing::TestParamInfo<WakeOrder>& order) {
+                             return std::string(order.param == WakeOrder::EyesFirst ? "EyesFirst"
+                                                                                    : "BearFirst");
+                         });
+
+}  // namespace bearpictures
