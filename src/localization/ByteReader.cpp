@@ -154,13 +154,19 @@ bool ByteReader::ReadLine(bool skipEmptyLines, std::string& line) {
 }
 
 std::size_t ByteReader::LineOf(std::size_t offset) const {
-    const std::string_view before = mBuffer.substr(0, std::min(offset, mBuffer.size()));
-    std::size_t line = 1;
-    for (std::size_t k = 0; k < before.size(); ++k) {
-        if (before[k] == '\n' || (before[k] == '\r' && (k + 1 >= mBuffer.size() || mBuffer[k + 1] != '\n')))
-            ++line;
+    offset = std::min(offset, mBuffer.size());
+    // Whether byte k ends a line depends on k and k + 1 only, so the count goes on from the last
+    // answer: a checker asking for every row's line walks the bytes once, not once per row.
+    if (offset < mCountedTo) {
+        mCountedTo = 0;
+        mCountedLine = 1;
     }
-    return line;
+    for (std::size_t k = mCountedTo; k < offset; ++k) {
+        if (mBuffer[k] == '\n' || (mBuffer[k] == '\r' && (k + 1 >= mBuffer.size() || mBuffer[k + 1] != '\n')))
+            ++mCountedLine;
+    }
+    mCountedTo = offset;
+    return mCountedLine;
 }
 
 std::vector<std::string>* ByteReader::ReadCSV() {

@@ -10,7 +10,6 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/check/ContentCheck.h"
-#include "engine/reflection/JsonLocation.h"
 #include "engine/reflection/Suggest.h"
 #include "engine/reflection/TypeRegistry.h"
 #include "localization/ByteReader.h"
@@ -130,22 +129,18 @@ void CheckRows(engine::CheckContext& context) {
     const std::string& text = context.Text(facts.tableFile);
     ByteReader reader(text);
     std::vector<std::string_view> cells;
-    auto lineAt = [&text](std::size_t offset) {
-        while (offset < text.size() && static_cast<unsigned char>(text[offset]) < 32) ++offset;
-        return engine::PositionOfOffset(text, offset).line;
-    };
-    int line = lineAt(0);
+    // Lines as the loader's warnings count them.
+    const auto rowLine = [&reader] { return static_cast<int>(reader.LineOf(reader.RowStart())); };
     if (!reader.ReadCells(cells)) return;
     if (cells.size() < 2) {
-        context.ReportAt(facts.tableFile, line, 1, "the header row names no language",
+        context.ReportAt(facts.tableFile, rowLine(), 1, "the header row names no language",
                          "start the table with KEY,English,Italian (one column per language)");
         return;
     }
     const std::size_t columns = cells.size();
     std::map<std::string, int, std::less<>> lines;
-    while (true) {
-        line = lineAt(reader.Offset());
-        if (!reader.ReadCells(cells)) break;
+    while (reader.ReadCells(cells)) {
+        const int line = rowLine();
         const std::string key(cells.front());
         if (cells.size() < 2) {
             context.ReportAt(facts.tableFile, line, 1,
