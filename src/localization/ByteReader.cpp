@@ -169,6 +169,19 @@ std::size_t ByteReader::LineOf(std::size_t offset) const {
     return mCountedLine;
 }
 
+std::string ByteReader::TextFault() const {
+    const std::string_view text = mBuffer;
+    if (text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+        return "is UTF-16 text; save it as UTF-8";
+    if (const void* zero = std::memchr(text.data(), 0, text.size()); zero != nullptr) {
+        const auto offset = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
+        return "is not a text file (a zero byte on line " + std::to_string(LineOf(offset)) +
+               "); save the table as UTF-8 text";
+    }
+    return {};
+}
+
 std::vector<std::string>* ByteReader::ReadCSV() {
     mTemp.clear();
     if (!ReadCells(mCells)) return nullptr;

@@ -49,6 +49,9 @@ public:
     // The line, counted from 1 as a text editor counts them (CR, LF or CR LF end one), of `offset`.
     // Asked for offsets in increasing order it reads each byte once in all.
     std::size_t LineOf(std::size_t offset) const;
+    // What makes the bytes no UTF-8 text at all, said of the file ("is UTF-16 text; save it as
+    // UTF-8"); empty when nothing does. The rows read all the same; this only tells the author.
+    std::string TextFault() const;
 
 private:
     // A cell whose text is rewritten: its place in the row and in mRewritten.
