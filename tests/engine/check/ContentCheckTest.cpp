@@ -246,6 +246,12 @@ TEST(ContentCheckTest, EachMistakeIsFoundWithItsPlaceAndNothingElse) {
         {"JSON syntax error",
          [](Pack& p) { p.Replace("Scenes/Two.scene.json", "[0, 0, 4] }", "[0, 0, 4] "); },
          "Scenes/Two.scene.json", "]", "", "JSON syntax error: syntax error while parsing object", ""},
+        {"JSON syntax error in one of two files of the same name",
+         [](Pack& p) {
+             p.files["Materials/Extra/Plain.asset.json"] = p.files.at("Materials/Plain.asset.json");
+             p.Replace("Materials/Plain.asset.json", "\"color\"", ", \"color\"");
+         },
+         "Materials/Plain.asset.json", ", \"color\"", "", "JSON syntax error", ""},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
