@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -25,6 +22,7 @@
 #include "engine/assets/ResourceStore.h"
 #include "engine/assets/TextAsset.h"
 #include "localization/LocalizationSystem.h"
+#include "support/TempContent.h"
 
 namespace {
 
@@ -79,28 +77,13 @@ const std::string& TableBytes() {
 }
 
 // A content folder holding the table and the template the shared instance is copied from.
-class TableContent {
-public:
+struct TableContent : testsupport::TempContent {
     TableContent() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brambleton-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-        std::filesystem::create_directories(root_ / "Localization");
-        std::filesystem::create_directories(root_ / "Prefabs");
-        std::ofstream(root_ / "Localization/Table.csv", std::ios::binary) << TableBytes();
-        std::ofstream(root_ / "Prefabs/LocalizationSystem.prefab.json", std::ios::binary)
-            << R"({ "name": "LocalizationSystem", "components": [ { "type": "Corvane.Utilities.Localization.LocalizationSystem",
-                  "dictionaryFileName": "Localization/Table", "defaultLanguage": "L0", "defaultCascadingLanguage": "L0" } ] })";
+        Write("Localization/Table.csv", TableBytes());
+        Write("Prefabs/LocalizationSystem.prefab.json",
+              R"({ "name": "LocalizationSystem", "components": [ { "type": "Corvane.Utilities.Localization.LocalizationSystem",
+                  "dictionaryFileName": "Localization/Table", "defaultLanguage": "L0", "defaultCascadingLanguage": "L0" } ] })");
     }
-    ~TableContent() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    TableContent(const TableContent&) = delete;
-    TableContent& operator=(const TableContent&) = delete;
-    const std::filesystem::path& Root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
 };
 
 // A running engine whose resource store holds the generated table, with its LocalizationSystem.

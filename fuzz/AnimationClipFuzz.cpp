@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -45,10 +43,9 @@ float SampleTime(const engine::AnimationClip& clip, int which) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    engine::Json document;
+    if (!fuzzsupport::BeginInput(data, size, document)) return 0;
     engine::Engine& engine = fuzzsupport::SharedEngine();
-    const engine::Json document = fuzzsupport::ParseInput(data, size);
-    if (document.is_discarded()) return 0;
-    fuzzsupport::BeginInput();
 
     std::string error;
     const std::shared_ptr<engine::AnimationClipData> read =

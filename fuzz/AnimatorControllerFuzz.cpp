@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -52,10 +50,9 @@ void SetParameters(engine::Animator& animator, const engine::AnimatorController&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    engine::Json document;
+    if (!fuzzsupport::BeginInput(data, size, document)) return 0;
     engine::Engine& engine = fuzzsupport::SharedEngine();
-    const engine::Json document = fuzzsupport::ParseInput(data, size);
-    if (document.is_discarded()) return 0;
-    fuzzsupport::BeginInput();
 
     std::string error;
     const std::shared_ptr<engine::AnimatorControllerData> read =

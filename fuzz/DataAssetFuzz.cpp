@@ -27,25 +27,17 @@ engine::Json Written(const engine::DataAsset& asset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzsupport::SharedEngine();
-    const engine::Json document = fuzzsupport::ParseInput(data, size);
-    if (document.is_discarded()) return 0;
+    engine::Json document;
+    if (!fuzzsupport::BeginInput(data, size, document)) return 0;
 
     std::string error;
     const std::unique_ptr<engine::DataAsset> asset =
         engine::ReadDataAsset(document, "fuzz.asset.json", &fuzzsupport::Store(), error);
     if (asset == nullptr) {
-        fuzzsupport::Note(error);
-        if (error.empty()) {
-            std::fprintf(stderr, "a refused data asset must say why\n");
-            std::abort();
-        }
+        fuzzsupport::ExpectReason(error, "a refused data asset must say why");
         return 0;
     }
-    if (asset->Type() == nullptr) {
-        std::fprintf(stderr, "a data asset read from a file must know its type\n");
-        std::abort();
-    }
+    if (asset->Type() == nullptr) fuzzsupport::Fail("a data asset read from a file must know its type");
     // Only the fuzz type promises an exact round trip; other registered types are just read.
     if (asset->Type()->Name() != "Fuzz.Tuning") return 0;
     const engine::Json written = Written(*asset);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (document.is_discarded()) return 0;
     engine::Scenario scenario;
     std::string error;
-    const bool ok = engine::ParseScenario(document, "fuzz.json", scenario, error);
-    if (!ok && error.empty()) __builtin_trap();  // a refused scenario always says why
+    if (!engine::ParseScenario(document, "fuzz.json", scenario, error))
+        fuzzsupport::ExpectReason(error, "a refused scenario must say why");
     return 0;
 }

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::Scenario scenario;
     std::string error;
     if (!engine::ParseScenario(document, "fuzz.json", scenario, error)) {
-        if (error.empty()) std::abort();  // a refused scenario always says why
+        fuzzsupport::ExpectReason(error, "a refused scenario must say why");
         return 0;
     }
     // Cut to the first frames; the steps after the cut go too, as they would never run.
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         engine::ScenarioRun run(std::move(scenario), options);
         const int code = run.Run(out, err);
-        if (code < 0 || code > 2) std::abort();
-        if (code == 2 && err.str().empty()) std::abort();  // a run that cannot start says why
+        if (code < 0 || code > 2) fuzzsupport::Fail("a run must end with 0, 1 or 2");
+        if (code == 2 && err.str().empty()) fuzzsupport::Fail("a run that cannot start must say why");
     }
     if (std::getenv("BRAMBLETON_FUZZ_LOG") != nullptr)
         std::fprintf(stderr, "%s%s", out.str().c_str(), err.str().c_str());

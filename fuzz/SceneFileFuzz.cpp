@@ -14,10 +14,9 @@
 #include "support/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    engine::Json document;
+    if (!fuzzsupport::BeginInput(data, size, document)) return 0;
     engine::Engine& engine = fuzzsupport::SharedEngine();
-    const engine::Json document = fuzzsupport::ParseInput(data, size);
-    if (document.is_discarded()) return 0;
-    fuzzsupport::BeginInput();
 
     // Runs first: a loader scans the document before it is built, on a worker thread.
     (void)engine::ContentBuilder::CollectAssets(document);
@@ -38,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         engine.Step(1.0 / 60.0);
     } else {
-        fuzzsupport::Note(error);
-        if (error.empty()) {
-            std::fprintf(stderr, "a refused scene document must say why\n");
-            std::abort();
-        }
+        fuzzsupport::ExpectReason(error, "a refused scene document must say why");
         if (!scene.GetRootObjects().empty()) {
             std::fprintf(stderr, "a refused scene document left %zu objects behind\n",
                          scene.GetRootObjects().size());

@@ -21,10 +21,9 @@ engine::SceneObject* Alive(engine::ObjectHandle handle) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    engine::Json document;
+    if (!fuzzsupport::BeginInput(data, size, document)) return 0;
     engine::Engine& engine = fuzzsupport::SharedEngine();
-    engine::Json document = fuzzsupport::ParseInput(data, size);
-    if (document.is_discarded()) return 0;
-    fuzzsupport::BeginInput();
 
     engine::World& world = engine.GetWorld();
     const engine::ObjectTemplate original(std::move(document), "fuzz.prefab.json");

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
+#include "support/TempContent.h"
 
 namespace fuzzsupport {
 namespace {
@@ -56,38 +56,19 @@ const char* const kFiles[][2] = {
     {"Animations/Still.anim.json", R"({ "length": 2, "curves": [] })"},
 };
 
-class ContentFolder {
-public:
-    ContentFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brambleton-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::fprintf(stderr,
-                         "fuzz: cannot make a temporary content folder; check that TMPDIR is writable\n");
+// The folder of kFiles; a fuzzing run without it would only test the harness, so it stops.
+const std::filesystem::path& ContentRoot() {
+    static const testsupport::TempContent folder;
+    static const bool written = [] {
+        if (folder.Root().empty()) {
+            std::fprintf(stderr, "fuzz: cannot make a temporary content folder; check that TMPDIR is writable\n");
             std::abort();
         }
-        root_ = pattern;
-        for (const auto& [relative, text] : kFiles) {
-            const std::filesystem::path file = root_ / relative;
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << text;
-        }
-    }
-    ~ContentFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    ContentFolder(const ContentFolder&) = delete;
-    ContentFolder& operator=(const ContentFolder&) = delete;
-
-    const std::filesystem::path& Root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-};
-
-const ContentFolder& Content() {
-    static const ContentFolder folder;
-    return folder;
+        for (const auto& [relative, text] : kFiles) folder.Write(relative, text);
+        return true;
+    }();
+    (void)written;
+    return folder.Root();
 }
 
 }  // namespace
@@ -227,7 +208,7 @@ engine::Engine& SharedEngine() {
     static engine::Engine* const shared = [] {
         QuietLog();
         auto* made = new engine::Engine();
-        made->AddModule<engine::ResourcesModule>(Content().Root());
+        made->AddModule<engine::ResourcesModule>(ContentRoot());
         // Animators in content and in the animation targets move and fire their clip events.
         made->AddModule<engine::AnimationModule>();
         return made;
@@ -277,8 +258,12 @@ void QuietLog() {
     (void)quiet;
 }
 
-void BeginInput() {
+bool BeginInput(const std::uint8_t* data, std::size_t size, engine::Json& document) {
+    (void)SharedEngine();
+    document = ParseInput(data, size);
+    if (document.is_discarded()) return false;
     g_spawnsLeft = kSpawnBudget;
+    return true;
 }
 
 void ClearWorld() {

@@ -4,7 +4,7 @@
 // kind of authored field, and the clean-up that keeps one input from leaking
 // objects into the next.
 //
-// The content folder (written once, removed at exit):
+// The content folder (written once in the system's temporary folder, removed at exit):
 //   Prefabs/A         a root with a Fuzz.Probe and a child "Eye" with a Fuzz.Beacon
 //   Prefabs/B         holds an instance of A with an override on "Eye"
 //   Prefabs/Spawner   a Fuzz.Probe that copies Prefabs/A when it starts
@@ -179,8 +179,10 @@ void ExpectReason(const std::string& error, const char* what);
 // targets without the shared engine, called at the start of every input (only the first acts).
 void QuietLog();
 
-// Starts an input: resets the per-input budget of template copies.
-void BeginInput();
+// Starts an input of a content target: makes the shared engine, parses the input as ParseInput
+// does and resets the per-input budget of template copies. False when it is not JSON (nothing
+// to do).
+bool BeginInput(const std::uint8_t* data, std::size_t size, engine::Json& document);
 // Tears down every object left in the world, whatever scene it went to, so no input
 // sees the objects of the one before.
 void ClearWorld();

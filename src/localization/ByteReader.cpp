@@ -154,13 +154,32 @@ bool ByteReader::ReadLine(bool skipEmptyLines, std::string& line) {
 }
 
 std::size_t ByteReader::LineOf(std::size_t offset) const {
-    const std::string_view before = mBuffer.substr(0, std::min(offset, mBuffer.size()));
-    std::size_t line = 1;
-    for (std::size_t k = 0; k < before.size(); ++k) {
-        if (before[k] == '\n' || (before[k] == '\r' && (k + 1 >= mBuffer.size() || mBuffer[k + 1] != '\n')))
-            ++line;
+    offset = std::min(offset, mBuffer.size());
+    // Whether byte k ends a line depends on k and k + 1 only, so the count goes on from the last
+    // answer: a checker asking for every row's line walks the bytes once, not once per row.
+    if (offset < mCountedTo) {
+        mCountedTo = 0;
+        mCountedLine = 1;
     }
-    return line;
+    for (std::size_t k = mCountedTo; k < offset; ++k) {
+        if (mBuffer[k] == '\n' || (mBuffer[k] == '\r' && (k + 1 >= mBuffer.size() || mBuffer[k + 1] != '\n')))
+            ++mCountedLine;
+    }
+    mCountedTo = offset;
+    return mCountedLine;
+}
+
+std::string ByteReader::TextFault() const {
+    const std::string_view text = mBuffer;
+    if (text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+        return "is UTF-16 text; save it as UTF-8";
+    if (const void* zero = std::memchr(text.data(), 0, text.size()); zero != nullptr) {
+        const auto offset = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
+        return "is not a text file (a zero byte on line " + std::to_string(LineOf(offset)) +
+               "); save the table as UTF-8 text";
+    }
+    return {};
 }
 
 std::vector<std::string>* ByteReader::ReadCSV() {

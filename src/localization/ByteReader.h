@@ -21,8 +21,6 @@ public:
 
     // Whether bytes are left to read.
     bool canRead() const { return mOffset < mBuffer.size(); }
-    // The read position, in bytes from the start.
-    std::size_t Offset() const { return mOffset; }
     // The next physical line, skipping control bytes before it; false at the end of the data.
     bool ReadLine(std::string& line) { return ReadLine(true, line); }
     // The next physical line (CR or LF ends it); false at the end of the data.
@@ -49,7 +47,11 @@ public:
     // The first byte met that is not valid UTF-8 (it reads as U+FFFD).
     std::size_t FirstInvalidUtf8() const { return mFirstInvalidUtf8; }
     // The line, counted from 1 as a text editor counts them (CR, LF or CR LF end one), of `offset`.
+    // Asked for offsets in increasing order it reads each byte once in all.
     std::size_t LineOf(std::size_t offset) const;
+    // What makes the bytes no UTF-8 text at all, said of the file ("is UTF-16 text; save it as
+    // UTF-8"); empty when nothing does. The rows read all the same; this only tells the author.
+    std::string TextFault() const;
 
 private:
     // A cell whose text is rewritten: its place in the row and in mRewritten.
@@ -67,6 +69,8 @@ private:
     std::size_t mRowStart = 0;
     std::size_t mUnclosedQuote = kNone;
     std::size_t mFirstInvalidUtf8 = kNone;
+    mutable std::size_t mCountedTo = 0;    // LineOf has counted the lines before this offset
+    mutable std::size_t mCountedLine = 1;  // the line at mCountedTo
     std::vector<std::string_view> mCells;
     std::vector<Patch> mPatches;
     std::string mRewritten;

@@ -1,6 +1,7 @@
-// What the content check knows about the language table: which table the game reads, the
-// rows that would cut it short or not match its header, and the three kinds of values that
-// name something in it (a language, a key, a voice-over clip in every language).
+// What the content check knows about the language table: which table the game reads, what the
+// loader would cut short or warn about (rows against the header, a quote never closed, bytes
+// that are no UTF-8 text), and the three kinds of values that name something in it (a
+// language, a key, a voice-over clip in every language).
 
 #include <map>
 #include <string>
@@ -10,7 +11,6 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/check/ContentCheck.h"
-#include "engine/reflection/JsonLocation.h"
 #include "engine/reflection/Suggest.h"
 #include "engine/reflection/TypeRegistry.h"
 #include "localization/ByteReader.h"
@@ -28,6 +28,7 @@ struct TableFacts {
     std::string source;        // the file whose LocalizationSystem names the table
     std::string tablePath;     // its dictionaryFileName
     std::string tableFile;     // the table's file, relative to the content folder; empty when missing
+    std::string fault;         // what makes the table's bytes no text (ByteReader::TextFault)
     std::vector<std::string> languages;
     std::map<std::string, int, std::less<>> keys;  // the keys the game reads
 };
@@ -81,6 +82,9 @@ TableFacts ReadFacts(engine::CheckContext& context) {
     facts.tableFile = file.lexically_relative(context.Store().Root()).generic_string();
     const std::string& text = context.Text(facts.tableFile);
     ByteReader reader(text);
+    // Rows read from bytes that are no text are noise (UTF-16 reads as letters and zero bytes).
+    facts.fault = reader.TextFault();
+    if (!facts.fault.empty()) return facts;
     std::vector<std::string_view> cells;
     if (!reader.ReadCells(cells) || cells.size() < 2) return facts;
     for (std::size_t i = 1; i < cells.size(); ++i) facts.languages.emplace_back(cells[i]);
@@ -107,7 +111,8 @@ const TableFacts* Table(engine::CheckContext& context) {
         return nullptr;
     }
     if (facts.languages.empty()) {
-        if (context.Once("no language table")) {
+        // A table that is no text is reported at the table itself (CheckRows).
+        if (facts.fault.empty() && context.Once("no language table")) {
             context.Report("this value needs the language table \"" + facts.tablePath + "\" named by " + facts.source +
                                ", which is missing or names no language",
                            "add the table, with a header row KEY,English,...");
@@ -123,35 +128,54 @@ std::string LanguageList(const std::vector<std::string>& languages) {
     return text;
 }
 
-// Reads every row once: its line, its cells against the header, keys met twice.
+// Reads every row once: its line, its cells against the header, keys met twice; then what the
+// loader would warn about the bytes (a quoted cell never closed, bytes that are not UTF-8).
 void CheckRows(engine::CheckContext& context) {
     const TableFacts& facts = Facts(context);
     if (facts.tableFile.empty()) return;
+    if (!facts.fault.empty()) {
+        const std::size_t fix = facts.fault.find("; ");
+        context.ReportAt(facts.tableFile, 0, 0, "the table " + facts.fault.substr(0, fix),
+                         fix == std::string::npos ? std::string() : facts.fault.substr(fix + 2));
+        return;
+    }
     const std::string& text = context.Text(facts.tableFile);
     ByteReader reader(text);
     std::vector<std::string_view> cells;
-    auto lineAt = [&text](std::size_t offset) {
-        while (offset < text.size() && static_cast<unsigned char>(text[offset]) < 32) ++offset;
-        return engine::PositionOfOffset(text, offset).line;
+    // Lines as the loader's warnings count them.
+    const auto lineOf = [&reader](std::size_t offset) { return static_cast<int>(reader.LineOf(offset)); };
+    const auto reportBytes = [&] {
+        if (reader.UnclosedQuote() != ByteReader::kNone) {
+            context.ReportAt(facts.tableFile, lineOf(reader.UnclosedQuote()), 1,
+                             "the quoted cell opened on this line is never closed, so the table ends inside it: "
+                             "the row from line " + std::to_string(lineOf(reader.RowStart())) + " on is not loaded",
+                             "add the closing quote");
+        }
+        if (reader.FirstInvalidUtf8() != ByteReader::kNone) {
+            context.ReportAt(facts.tableFile, lineOf(reader.FirstInvalidUtf8()), 1,
+                             "the table has bytes that are not UTF-8 (the first on this line); they read as U+FFFD",
+                             "save the table as UTF-8");
+        }
     };
-    int line = lineAt(0);
-    if (!reader.ReadCells(cells)) return;
+    if (!reader.ReadCells(cells)) {
+        reportBytes();
+        return;
+    }
     if (cells.size() < 2) {
-        context.ReportAt(facts.tableFile, line, 1, "the header row names no language",
+        context.ReportAt(facts.tableFile, lineOf(reader.RowStart()), 1, "the header row names no language",
                          "start the table with KEY,English,Italian (one column per language)");
         return;
     }
     const std::size_t columns = cells.size();
     std::map<std::string, int, std::less<>> lines;
-    while (true) {
-        line = lineAt(reader.Offset());
-        if (!reader.ReadCells(cells)) break;
+    while (reader.ReadCells(cells)) {
+        const int line = lineOf(reader.RowStart());
         const std::string key(cells.front());
         if (cells.size() < 2) {
             context.ReportAt(facts.tableFile, line, 1,
                              "the row \"" + key + "\" has no text, so the table ends here: every row after it is ignored",
                              "give the key its texts (at least the first language's) or delete the row");
-            return;
+            break;
         }
         if (cells.size() != columns) {
             const std::string more = cells.size() > columns ? "more" : "fewer";
@@ -170,6 +194,7 @@ void CheckRows(engine::CheckContext& context) {
                              "keep one row per key");
         }
     }
+    reportBytes();
 }
 
 std::vector<std::string_view> Views(const std::vector<std::string>& texts) {

@@ -1,7 +1,6 @@
 #include "localization/LocalizationSystem.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <string>
 
@@ -76,24 +75,6 @@ const std::vector<std::string>& LocalizationSystem::KnownLanguages() {
     return knownLanguages;
 }
 
-namespace {
-
-// What is wrong with the bytes of a table as a text file, before any row is read: empty when
-// nothing is. The rows are read as they are all the same; this only tells the author.
-std::string TextFault(const std::string& text, const ByteReader& reader) {
-    if (text.size() >= 2 &&
-        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
-        return "is UTF-16 text; save it as UTF-8";
-    if (const void* zero = std::memchr(text.data(), 0, text.size()); zero != nullptr) {
-        const auto offset = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
-        return "is not a text file (a zero byte on line " + std::to_string(reader.LineOf(offset)) +
-               "); save the table as UTF-8 text";
-    }
-    return {};
-}
-
-}  // namespace
-
 void LocalizationSystem::LoadDictionary() {
     dictionary = Table();
     // With the columns Get uses now, so that each key's text is chosen as it is stored.
@@ -112,7 +93,7 @@ void LocalizationSystem::LoadDictionary() {
     };
     if (report) {
         // Rows read from bytes that are no text say nothing more worth telling.
-        const std::string fault = TextFault(text, reader);
+        const std::string fault = reader.TextFault();
         if (!fault.empty()) {
             warn(fault);
             report = false;

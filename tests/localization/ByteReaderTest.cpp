@@ -98,4 +98,16 @@ TEST(ByteReader, LinesSkipControlBytesOnlyWhenAsked) {
     EXPECT_FALSE(reader.ReadLine(false, line));
 }
 
+// Lines as an editor numbers them (LF, CR and CR LF each end one), whatever order they are
+// asked in: the count goes on from the last answer and must start over for an earlier offset.
+TEST(ByteReader, LineOfCountsLikeAnEditorInAnyOrder) {
+    const std::string bytes = "a\nb\r\nc\rd\n\ne";
+    const ByteReader reader(bytes);
+    const std::vector<std::pair<std::size_t, std::size_t>> asked = {
+        {bytes.find('e'), 6}, {bytes.find('c'), 3}, {bytes.find('c'), 3}, {bytes.find('b'), 2},
+        {bytes.find('\r'), 2}, {bytes.find('\r') + 1, 2}, {bytes.find('d'), 4}, {0, 1}, {bytes.size() + 9, 6},
+    };
+    for (const auto& [offset, line] : asked) EXPECT_EQ(reader.LineOf(offset), line) << "offset " << offset;
+}
+
 }  // namespace

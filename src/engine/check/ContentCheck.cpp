@@ -218,7 +218,9 @@ struct CheckRun {
     ResourceStore& store;
     std::vector<CheckedFile> files;
     std::vector<ContentMistake> mistakes;
-    std::map<std::string, std::string> byFileName;  // "TimedSwitch.prefab.json" -> its relative path
+    // "TimedSwitch.prefab.json" -> its relative path, for loaders that name a file by its bare
+    // name; empty for a name that two files have, which no message can tell apart.
+    std::map<std::string, std::string> byFileName;
     std::map<std::string, const CheckedFile*> byPath;
     CheckContext context;
     std::map<const TypeInfo*, Json> defaults;
@@ -232,7 +234,9 @@ struct CheckRun {
 
     ContentMistake Locate(std::string file, std::string path) {
         ContentMistake mistake;
-        if (auto it = byFileName.find(file); it != byFileName.end() && byPath.count(file) == 0) file = it->second;
+        if (auto it = byFileName.find(file); it != byFileName.end() && !it->second.empty() && byPath.count(file) == 0) {
+            file = it->second;
+        }
         mistake.file = file;
         mistake.path = path;
         auto found = byPath.find(file);
@@ -251,6 +255,9 @@ struct CheckRun {
         std::string path;
         std::string cause;
         SplitError(error, file, path, cause);
+        // A bare file name that is the checked file's own names that file, whatever other folder
+        // holds a file of the same name.
+        if (file != defaultFile && fs::path(defaultFile).filename() == file) file = defaultFile;
         ContentMistake mistake = Locate(file, path);
         // A JSON syntax error carries its own position.
         const std::size_t at = cause.find(" at line ");
@@ -429,7 +436,9 @@ bool ContentCheck::Run(const fs::path& root, std::vector<ContentMistake>& mistak
         } else {
             continue;
         }
-        run.byFileName.emplace(fs::path(rel).filename().string(), rel);
+        if (auto [named, fresh] = run.byFileName.emplace(fs::path(rel).filename().string(), rel); !fresh) {
+            named->second.clear();
+        }
         run.files.push_back(std::move(file));
     }
     for (const CheckedFile& file : run.files) run.byPath[file.file] = &file;

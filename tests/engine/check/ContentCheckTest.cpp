@@ -223,6 +223,15 @@ TEST(ContentCheckTest, EachMistakeIsFoundWithItsPlaceAndNothingElse) {
         {"table row with more cells than the header",
          [](Pack& p) { p.Replace("Localization/Language.csv", "Ciao ciao", "Ciao, ciao"); },
          "Localization/Language.csv", "Ciao, ciao", "", "3 texts, more than the 2 languages", "double quotes"},
+        {"table cell whose quote is never closed",
+         [](Pack& p) { p.Replace("Localization/Language.csv", "Ciao ciao\n", "Ciao ciao\nLATER,\"Later,Dopo\n"); },
+         "Localization/Language.csv", "LATER,", "", "never closed", "closing quote"},
+        {"table bytes that are not UTF-8",
+         [](Pack& p) { p.Replace("Localization/Language.csv", "Ciao ciao", "Ciao\xFF ciao"); },
+         "Localization/Language.csv", "BYE,", "", "not UTF-8", "save the table as UTF-8"},
+        {"table that is not a text file",
+         [](Pack& p) { p.Replace("Localization/Language.csv", "Ciao ciao", std::string("Ciao\0 ciao", 10)); },
+         "Localization/Language.csv", "", "", "zero byte on line 3", "save the table as UTF-8 text"},
         {"missing language-table template",
          [](Pack& p) { p.files.erase("Prefabs/LocalizationSystem.prefab.json"); },
          "Scenes/One.scene.json", "\"HELLO\"", "/objects/0/components/1/audioEvents/0/clipName",
@@ -237,6 +246,12 @@ TEST(ContentCheckTest, EachMistakeIsFoundWithItsPlaceAndNothingElse) {
         {"JSON syntax error",
          [](Pack& p) { p.Replace("Scenes/Two.scene.json", "[0, 0, 4] }", "[0, 0, 4] "); },
          "Scenes/Two.scene.json", "]", "", "JSON syntax error: syntax error while parsing object", ""},
+        {"JSON syntax error in one of two files of the same name",
+         [](Pack& p) {
+             p.files["Materials/Extra/Plain.asset.json"] = p.files.at("Materials/Plain.asset.json");
+             p.Replace("Materials/Plain.asset.json", "\"color\"", ", \"color\"");
+         },
+         "Materials/Plain.asset.json", ", \"color\"", "", "JSON syntax error", ""},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
