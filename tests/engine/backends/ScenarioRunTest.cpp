@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "engine/backends/headless/ScenarioRun.h"
@@ -289,6 +291,56 @@ TEST_F(ScenarioRunTest, ExpectationsReachIntoTemplateCopiesAndCompareRecordsByVa
             EXPECT_THAT(err, HasSubstr(c.message));
         }
     }
+}
+
+// A story scene run on its own starts in the language the menu would have chosen, and
+// --language is a pick in the menu.
+TEST_F(ScenarioRunTest, TheLanguageIsChosenBeforeTheFirstSceneAsTheMenuChoosesIt) {
+    const std::string noTable = R"("timeline": [ { "at": 0.1, "expect": { "log": "The story plays", "count": 0 } } ])";
+    struct Case {
+        const char* name;
+        std::string scenario;  // keys after "startScene"
+        std::optional<std::string> option;
+        int code;
+        const char* message;  // in err when refused
+    };
+    const auto plays = [](const std::string& language, const std::string& reason) {
+        return R"x("timeline": [ { "at": 0.1, "expect": { "log": "The story plays in )x" + language + " (" + reason +
+               R"x()", "level": "info" } }, { "at": 0.1, "expect": { "setting": "languagePicked", "equals": ")x" +
+               language + R"x(" } } ])x";
+    };
+    const std::vector<Case> cases = {
+        {"the system language", R"("device": { "systemLanguage": "French" }, )" +
+             plays("French", "the device's system language, now stored as \\\"languagePicked\\\""), std::nullopt, 0, ""},
+        {"a system language the table lacks", R"("device": { "systemLanguage": "German" }, )" +
+             plays("Italian", "the device's system language German is not in the table; the menu's fallback, now stored as \\\"languagePicked\\\""),
+         std::nullopt, 0, ""},
+        {"the stored pick", R"("settings": { "languagePicked": "French" }, )" +
+             plays("French", "the stored \\\"languagePicked\\\""), std::nullopt, 0, ""},
+        {"--language over the stored pick", R"("settings": { "languagePicked": "English" }, )" + plays("Italian", "--language"),
+         "Italian", 0, ""},
+        {"--language the table lacks", R"("timeline": [])", "German", 2,
+         "--language German: the language table Localization/Table has no language 'German' (it has English, Italian, French)"},
+    };
+    content.Write("Localization/Table.csv", "KEY,English,Italian,French\nhello,Hello,Ciao,Bonjour\n");
+    content.Write("Prefabs/LocalizationSystem.prefab.json", R"({ "name": "LocalizationSystem", "components": [
+      { "type": "Corvane.Utilities.Localization.LocalizationSystem", "dictionaryFileName": "Localization/Table",
+        "defaultLanguage": "English", "defaultCascadingLanguage": "English" } ] })");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runOptions.language = c.option;
+        EXPECT_EQ(Run(R"({ "startScene": "Start", )" + c.scenario + "}"), c.code) << err;
+        if (c.code != 0) {
+            EXPECT_THAT(err, HasSubstr(c.message));
+        }
+    }
+    // Content without a language table has nothing to choose, and cannot take a language.
+    std::filesystem::remove(content.Root() / "Prefabs/LocalizationSystem.prefab.json");
+    runOptions.language.reset();
+    EXPECT_EQ(Run(R"({ "startScene": "Start", )" + noTable + "}"), 0) << err;
+    runOptions.language = "Italian";
+    EXPECT_EQ(Run(R"({ "startScene": "Start", )" + noTable + "}"), 2);
+    EXPECT_THAT(err, HasSubstr("--language Italian: the language Italian cannot be set: the content has no language table"));
 }
 
 TEST_F(ScenarioRunTest, AMissingStartSceneStopsTheRunBeforeItBegins) {
