@@ -308,9 +308,11 @@ void ScenarioRun::ShowProgress(double now, double end, bool last) {
     if (!options_.progress) return;
     if (!last && now - lastProgress_ < 1.0) return;
     lastProgress_ = now;
-    std::fprintf(stderr, "\r[run] %7.1f s of %.1f s (frame %lld)%s", now, end, static_cast<long long>(Time::FrameCount()),
-                 last ? "\n" : "");
-    std::fflush(stderr);
+    char text[96];
+    std::snprintf(text, sizeof text, "[run] %7.1f s of %.1f s (frame %lld)", now, end,
+                  static_cast<long long>(Time::FrameCount()));
+    // Drawn by the log's terminal, which keeps it below the log lines.
+    Log::SetTerminalStatus(text, last);
 }
 
 int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
