@@ -132,7 +132,8 @@ void AddRenderCommands(CLI::App& app) {
         const int code = runner.Run(std::cout, std::cerr);
         std::string error;
         const bool drawn = recorder.Finish(error);
-        if (code == 2) throw CLI::RuntimeError(2);
+        // A run that stopped before its first frame said why; there is nothing to draw.
+        if (code == 2 || !runner.Played()) throw CLI::RuntimeError(code);
         if (!drawn) {
             std::cerr << "brambleton render: " << error << "\n";
             throw CLI::RuntimeError(2);
@@ -177,9 +178,9 @@ void AddRenderCommands(CLI::App& app) {
         const int code = runner.Run(std::cout, std::cerr);
         std::string error;
         bool ok = recorder.Finish(error);
-        if (code == 2) {
+        if (code == 2 || !runner.Played()) {
             cleanUp();
-            throw CLI::RuntimeError(2);
+            throw CLI::RuntimeError(code);
         }
         if (ok) ok = engine::FilmEncoder::Mux(video, sound, film->out, error);
         cleanUp();

@@ -339,6 +339,7 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
     double end = scenario_.duration;
     if (end <= 0) end = (scenario_.timeline.empty() ? 0.0 : scenario_.timeline.back().at) + 1.0;
     const auto frames = static_cast<std::int64_t>(std::ceil(end / scenario_.delta - 1e-9));
+    played_ = true;
     for (std::int64_t f = 1; f <= frames && failure_.empty(); ++f) {
         const double frameTime = static_cast<double>(f) * scenario_.delta;
         // Steps due in this frame act before it runs; later_ holds follow-ups such as key releases.

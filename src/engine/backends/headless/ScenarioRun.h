@@ -48,6 +48,8 @@ public:
     // failed, an error was logged that no expectation allows, or a step could never be
     // evaluated; 2 when the run could not start (the reason goes to `err`).
     int Run(std::ostream& out, std::ostream& err);
+    // Whether the run got as far as its first frame (it did not stop before it started).
+    bool Played() const { return played_; }
 
     // --- For actions ---
     // The object with this content id, name, or path of ids and names ("Signpost/Label", from any
@@ -97,6 +99,7 @@ private:
     std::int64_t allowedErrors_ = 0;
     std::set<std::string, std::less<>> knownNames_;  // ids and names, filled when first asked
     bool knownNamesRead_ = false;
+    bool played_ = false;
     int checked_ = 0;
     double lastProgress_ = -1;
 };
