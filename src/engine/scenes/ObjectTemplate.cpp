@@ -102,7 +102,8 @@ SceneObject* Instantiate(const ObjectTemplate& original, Transform* parent) {
                                                                                        : world.ActiveScene();
     SceneObject* root = builder.BuildTemplate(original, scene, parent, error);
     if (root == nullptr) {
-        Log::Error(error);
+        ResourceStore* store = Resources::Current();
+        Log::Error(store != nullptr ? WithLineAndColumn(error, store->Root()) : error);
         return nullptr;
     }
     world.RefreshActive(*root);

@@ -346,7 +346,7 @@ TEST_F(SceneLoadingTest, TemplatesCopiedInCodeWakeUpAndFailCleanly) {
     EXPECT_THAT(journal.entries, testing::ElementsAre("t.Awake", "t.OnEnable"));
     const std::size_t before = engine::World::Current().Objects().size();
     EXPECT_EQ(engine::Instantiate(*store->Load<engine::ObjectTemplate>("Prefabs/Broken")), nullptr);
-    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Broken.prefab.json: /components/0/speed: unknown field"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Prefabs/Broken.prefab.json:1:65: /components/0/speed: unknown field"), 1);
     EXPECT_EQ(engine::Instantiate(*store->Load<engine::ObjectTemplate>("Prefabs/Loop")), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Error, "contains itself"), 1);
     EXPECT_EQ(engine::World::Current().Objects().size(), before);
