@@ -183,7 +183,10 @@ public:
     ErrorWatch& operator=(const ErrorWatch&) = delete;
 
     void Write(const LogEntry& entry) override {
-        if (entry.level == LogLevel::Error) run_.Refuse(entry.message, "error", "an error was logged that no expectation allows");
+        if (entry.level != LogLevel::Error) return;
+        // The object it concerns, as the terminal shows it, so the message says where.
+        const std::string line = entry.context.empty() ? entry.message : entry.message + " (" + entry.context + ")";
+        run_.Refuse(line, "error", "an error was logged that no expectation allows");
     }
 
 private:
@@ -374,7 +377,7 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
     out << "passed: " << checked_ << " expectations held over " << Time::FrameCount() << " frames ("
         << Time::RealTimeExact() << " s)";
     if (allowedErrors_ > 0) {
-        out << "; " << allowedErrors_ << (allowedErrors_ == 1 ? " error line" : " error lines")
+        out << "; " << allowedErrors_ << (allowedErrors_ == 1 ? " error" : " errors")
             << " let through by " << (options_.allowErrors ? "--allow-errors" : "\"allowErrors\"");
     }
     out << "\n";
