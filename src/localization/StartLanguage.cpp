@@ -1,11 +1,11 @@
-// The language a story starts in when the menu is not what chose it: a run or the player
-// starting on a story scene. It is the menu's own start-up choice, made before the first scene.
+#include "localization/StartLanguage.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "engine/backends/headless/StoryLanguage.h"
 #include "engine/device/Device.h"
-#include "engine/log/Log.h"
 #include "engine/reflection/Suggest.h"
 #include "engine/settings/Settings.h"
 #include "localization/LocalizationSystem.h"
@@ -13,10 +13,6 @@
 
 namespace Corvane::Utilities::Localization {
 namespace {
-
-// The stored-settings key of the picked language, and the language the menu falls back to.
-constexpr const char* kLanguagePickedKey = "languagePicked";
-constexpr const char* kFallbackLanguage = "Italian";
 
 std::string ListOf(const std::vector<std::string>& names) {
     std::string list;
@@ -33,7 +29,7 @@ bool ChooseStartLanguage(const std::optional<std::string>& requested, engine::St
     if (table == nullptr) {
         if (!requested) return true;
         error = "the language " + *requested + " cannot be set: the content has no language table (" + prefab +
-                " with a " + "LocalizationSystem)";
+                " with a LocalizationSystem)";
         return false;
     }
     const std::vector<std::string>& known = table->KnownLanguages();
@@ -51,21 +47,31 @@ bool ChooseStartLanguage(const std::optional<std::string>& requested, engine::St
         table->SetLanguageAndNotify(*requested);
         engine::Settings::SetString(kLanguagePickedKey, *requested);
         choice.reason = "--language";
-    } else if (engine::Settings::HasKey(kLanguagePickedKey)) {
-        table->SetLanguageAndNotify(engine::Settings::GetString(kLanguagePickedKey));
-        choice.reason = "the stored \"languagePicked\"";
     } else {
-        const std::string system = engine::Device::SystemLanguageName();
-        table->SetLanguageAndNotify(knows(system) ? system : kFallbackLanguage);
-        engine::Settings::SetString(kLanguagePickedKey, table->Language());
-        choice.reason = knows(system) ? "the device's system language, now stored as \"languagePicked\""
-                                      : "the device's system language " + system +
-                                            " is not in the table; the menu's fallback, now stored as "
-                                            "\"languagePicked\"";
+        choice.reason = ApplyStartUpLanguage(*table);
     }
     choice.language = table->Language();
     return true;
 }
+
+}  // namespace
+
+std::string ApplyStartUpLanguage(LocalizationSystem& table) {
+    if (engine::Settings::HasKey(kLanguagePickedKey)) {
+        table.SetLanguageAndNotify(engine::Settings::GetString(kLanguagePickedKey));
+        return "the stored \"languagePicked\"";
+    }
+    const std::vector<std::string>& known = table.KnownLanguages();
+    const std::string system = engine::Device::SystemLanguageName();
+    const bool knows = std::find(known.begin(), known.end(), system) != known.end();
+    table.SetLanguageAndNotify(knows ? system : kFallbackLanguage);
+    engine::Settings::SetString(kLanguagePickedKey, table.Language());
+    return knows ? "the device's system language, now stored as \"languagePicked\""
+                 : "the device's system language " + system +
+                       " is not in the table; the menu's fallback, now stored as \"languagePicked\"";
+}
+
+namespace {
 
 const bool registered = [] {
     engine::StoryLanguage::Register(ChooseStartLanguage);
