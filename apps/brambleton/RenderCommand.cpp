@@ -27,8 +27,10 @@ struct RenderArguments {
     std::vector<double> at;
     double every = 0;
     int fps = 30;
+    std::string language;
     bool vr = false;
     bool quiet = false;
+    bool allowErrors = false;
 };
 
 void AddCommonOptions(CLI::App& command, RenderArguments& args) {
@@ -40,6 +42,10 @@ void AddCommonOptions(CLI::App& command, RenderArguments& args) {
     command.add_flag("--vr", args.vr, "Draw the phone viewer's stereo view (one distorted view per eye)");
     command.add_option("--viewer", args.viewer,
                        "Viewer parameters (JSON: eyeSeparation, fieldOfView, k1, k2, lensScale) for --vr");
+    command.add_option("--language", args.language,
+                       "Play in this language of the story's table, as run --language does");
+    command.add_flag("--allow-errors", args.allowErrors,
+                     "Error lines and unreadable content do not fail the run, as run --allow-errors");
     command.add_flag("--quiet", args.quiet, "Show only errors");
 }
 
@@ -88,6 +94,8 @@ bool Prepare(const char* name, const RenderArguments& args, engine::Scenario& sc
     run.dataDirectory = args.dataDir;
     if (!args.scene.empty()) run.startScene = args.scene;
     run.progress = !args.quiet && isatty(STDERR_FILENO) != 0;
+    run.allowErrors = args.allowErrors;
+    if (!args.language.empty()) run.language = args.language;
     engine::Log::SetTerminalLevel(args.quiet ? engine::LogLevel::Error : engine::LogLevel::Info);
     return true;
 }
@@ -124,7 +132,8 @@ void AddRenderCommands(CLI::App& app) {
         const int code = runner.Run(std::cout, std::cerr);
         std::string error;
         const bool drawn = recorder.Finish(error);
-        if (code == 2) throw CLI::RuntimeError(2);
+        // A run that stopped before its first frame said why; there is nothing to draw.
+        if (code == 2 || !runner.Played()) throw CLI::RuntimeError(code);
         if (!drawn) {
             std::cerr << "brambleton render: " << error << "\n";
             throw CLI::RuntimeError(2);
@@ -169,9 +178,9 @@ void AddRenderCommands(CLI::App& app) {
         const int code = runner.Run(std::cout, std::cerr);
         std::string error;
         bool ok = recorder.Finish(error);
-        if (code == 2) {
+        if (code == 2 || !runner.Played()) {
             cleanUp();
-            throw CLI::RuntimeError(2);
+            throw CLI::RuntimeError(code);
         }
         if (ok) ok = engine::FilmEncoder::Mux(video, sound, film->out, error);
         cleanUp();

@@ -20,6 +20,8 @@ A scenario file is JSON:
     "delta": 0.016666667,               fixed frame delta in seconds, 0.0001..1 (default 1/60)
     "duration": 12,                     seconds to run (default: last step + 1)
     "viewer": "Main Camera",            object that "look" turns (content id or name)
+    "allowErrors": false,               true: error lines and unreadable content do
+                                        not fail the run (as --allow-errors)
     "device": { "gyroscope": true, "systemLanguage": "Italian",
                 "platform": "Android" | "Desktop" | "Editor", "editor": false,
                 "screen": [1920, 1080],
@@ -31,7 +33,30 @@ A scenario file is JSON:
 A step at time t acts in the first frame whose time is at least t: inputs before
 the frame runs, expectations after it. Times are real (unscaled) seconds.
 A run lasts at most 86400 s (one day): "duration" and every step's "at" lie
-within it, and a step after "duration" is refused, so every step runs.
+within it.
+Objects are named by content id, by name, or by a path of ids and names from
+any object down through its children ("Signpost/Label", "signpost/label" for
+the ids inside a placed template copy); active objects are found first.
+Settings and language:
+  "device"/"systemLanguage" is the language the device reports (default English).
+  "settings" are stored before the run starts, in a fresh data folder unless
+  --data-dir names one (whose stored values stay, overwritten by these).
+  Before the first scene the story's language is chosen as the menu chooses it
+  at start-up, on the table of Prefabs/LocalizationSystem: --language NAME
+  first (it must be a column of the table; it is then stored as
+  "languagePicked", as a pick in the menu would), else the stored
+  "languagePicked" as it stands, else the system language when the table has
+  it, else Italian, which is then stored as "languagePicked". Content without
+  that template has no language to choose. Scenes change the language later
+  only through their own hooks, as in play.
+A run fails (exit 1) when an expectation fails; when an error is logged or a
+content file cannot be read, unless a "log" expectation with a count other
+than 0 matches that line (at its "level", or any level when none is given),
+"allowErrors" is true, or --allow-errors is given; and, before its first
+frame, when a step could never be evaluated: after "duration", a scene with no
+file, a type or field that does not exist. An expectation on an object that
+no scene or template declares (and that was not there when a scene loaded)
+fails as a misspelt name.
 Actions:
   "look": "id"                   turn the viewer toward an object
   "key": "Escape"                press and release a key (one frame apart)
@@ -58,9 +83,13 @@ Actions:
       "setting": "key", "equals": value (null: not set)
       "active": "id", "equals": true|false
       "field": "id/Type.field", "equals": value
+            (records compare field by field in any key order, lists item by item,
+             numbers within 1e-4; a Transform's "position", "rotation" and "scale"
+             are its localPosition, localRotation and localScale, as scene files
+             name them)
 The run writes a trace (JSON lines: scene loads, clips played, log entries,
 settings written, URLs opened) and exits 0 when every expectation held, 1 naming
-the first one that failed, 2 when the run could not start.)";
+the first failure, 2 when the run could not start.)";
 
 struct RunArguments {
     std::string scenario;
@@ -71,8 +100,10 @@ struct RunArguments {
     std::string audioOut;
     std::string frameTimes;
     double delta = 0;
+    std::string language;
     bool realTime = false;
     bool quiet = false;
+    bool allowErrors = false;
 };
 
 }  // namespace
@@ -93,6 +124,11 @@ void AddRunCommand(CLI::App& app) {
                     "Write how long every frame took (CSV: frame, time, ms, cpu ms, scene loaded in it) to this file");
     run->add_flag("--real-time", args->realTime,
                   "Start every frame no sooner than its time in the run, as a device's display does");
+    run->add_option("--language", args->language,
+                    "Play in this language of the story's table, as if picked in the menu (stored as "
+                    "\"languagePicked\"; see below)");
+    run->add_flag("--allow-errors", args->allowErrors,
+                  "Error lines and unreadable content do not fail the run (for scenarios that provoke them)");
     run->add_flag("--quiet", args->quiet, "Show only errors (no progress, no info or warning lines)");
     run->footer(kScenarioHelp);
     run->callback([args] {
@@ -110,6 +146,8 @@ void AddRunCommand(CLI::App& app) {
         if (!args->scene.empty()) options.startScene = args->scene;
         if (args->delta > 0) options.delta = args->delta;
         options.progress = !args->quiet && isatty(STDERR_FILENO) != 0;
+        options.allowErrors = args->allowErrors;
+        if (!args->language.empty()) options.language = args->language;
         engine::Log::SetTerminalLevel(args->quiet ? engine::LogLevel::Error : engine::LogLevel::Info);
         engine::FrameTimes frameTimes(args->realTime);
         if (!args->frameTimes.empty() || args->realTime) options.observer = &frameTimes;

@@ -37,4 +37,17 @@ expect 2 "" run "$source/no-such-scenario.json"
 expect 2 "" schema no-such-kind
 expect 0 "" check --content "$source/samples/hello"
 
+# A run that could never check a step fails before it plays; a language nobody can pick is a
+# run that cannot start.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cat > "$work/late.json" <<'JSON'
+{ "startScene": "Meadow", "duration": 1, "timeline": [ { "at": 2, "expect": { "activeScene": "Meadow" } } ] }
+JSON
+expect 1 "could never be evaluated" run "$work/late.json" --content "$source/samples/hello" --quiet
+expect 1 "could never be evaluated" render "$work/late.json" --content "$source/samples/hello" --out "$work/pictures" --quiet
+expect 1 "could never be evaluated" film "$work/late.json" --content "$source/samples/hello" -o "$work/late.mp4" --quiet
+expect 2 "--language Italian: the language Italian cannot be set" run "$source/samples/hello/scenario.json" --content "$source/samples/hello" --language Italian --quiet
+expect 2 "has no language 'Klingon' (it has English, Italian)" run "$source/samples/tutorial/scenario.json" --content "$source/samples/tutorial" --language Klingon --quiet
+
 exit $((failures > 0))

@@ -28,7 +28,7 @@ protected:
             err = parseError;
             return -1;
         }
-        engine::RunOptions options;
+        engine::RunOptions options = runOptions;
         options.content = content.Root();
         options.audioOut = audioOut;
         engine::ScenarioRun run(std::move(scenario), options);
@@ -39,6 +39,7 @@ protected:
         return code;
     }
 
+    engine::RunOptions runOptions;  // what a test sets on the command line (--language, --allow-errors)
     engine::LogCapture quiet;
     TempContent content;
     std::string out, err;

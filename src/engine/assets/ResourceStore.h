@@ -96,6 +96,10 @@ public:
     // Makes the assets of a preload (main thread); failures are logged like in Load.
     void Adopt(PreloadedAssets preloaded);
 
+    // Told the warning of every file that could not be read, after it is logged; runs that must
+    // not pass over broken content listen here (the warning level is the game's, not theirs).
+    std::function<void(const std::string& message)> onReadFailed;
+
 private:
     struct Key {
         std::string path;

@@ -278,6 +278,7 @@ void AddScenarioDefinitions(Json& defs) {
           {"delta", {{"type", "number"}, {"exclusiveMinimum", 0}}},
           {"duration", {{"type", "number"}, {"minimum", 0}}},
           {"viewer", string},
+          {"allowErrors", {{"type", "boolean"}}},
           {"device", {{"type", "object"}}},
           {"settings", {{"type", "object"}, {"additionalProperties", {{"type", {"string", "number"}}}}}},
           {"timeline", {{"type", "array"}, {"items", {{"$ref", RefTo("ScenarioStep")}}}}}}},

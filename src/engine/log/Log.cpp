@@ -14,7 +14,11 @@ struct LogState {
     bool terminal = true;
     LogLevel terminalLevel = LogLevel::Info;
     int depth = 0;  // guards against a sink that logs while writing
+    std::string status;  // the line shown below the entries on the terminal, or empty
 };
+
+// Back to the start of the line and clear it: where the status line was.
+constexpr const char* kClearLine = "\r\033[K";
 
 LogState& State() {
     static LogState state;
@@ -49,11 +53,16 @@ void Log::Write(LogLevel level, std::string_view message, const Object* context)
     entry.frame = Time::FrameCount();
     entry.time = Time::GameTimeExact();
     if (state.terminal && level >= state.terminalLevel) {
+        if (!state.status.empty()) std::fputs(kClearLine, stderr);
         if (entry.context.empty()) {
             std::fprintf(stderr, "[%s] %s\n", ToString(level).data(), entry.message.c_str());
         } else {
             std::fprintf(stderr, "[%s] %s (%s)\n", ToString(level).data(), entry.message.c_str(),
                          entry.context.c_str());
+        }
+        if (!state.status.empty()) {
+            std::fputs(state.status.c_str(), stderr);
+            std::fflush(stderr);
         }
     }
     const std::vector<LogSink*> sinks = state.sinks;  // a sink may remove itself while writing
@@ -72,6 +81,16 @@ void Log::RemoveSink(LogSink* sink) {
 
 void Log::SetTerminalEnabled(bool enabled) { State().terminal = enabled; }
 void Log::SetTerminalLevel(LogLevel level) { State().terminalLevel = level; }
+
+void Log::SetTerminalStatus(std::string_view text, bool keep) {
+    LogState& state = State();
+    if (text.empty() && state.status.empty()) return;
+    std::fputs(kClearLine, stderr);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (keep && !text.empty()) std::fputc('\n', stderr);
+    std::fflush(stderr);
+    state.status = keep ? std::string() : std::string(text);
+}
 
 LogCapture::LogCapture(bool silenceTerminal) {
     if (silenceTerminal && State().terminal) {

@@ -50,6 +50,10 @@ public:
     static void SetTerminalEnabled(bool enabled);
     // Entries below this level are not written to the terminal (all reach other sinks).
     static void SetTerminalLevel(LogLevel level);
+    // Shows `text` as the terminal's last line (a progress line), redrawn below every entry
+    // written to the terminal so the two never share a line; empty text removes it, and `keep`
+    // leaves it on the screen as an ordinary line. For terminals only: it moves the cursor.
+    static void SetTerminalStatus(std::string_view text, bool keep = false);
 };
 
 // Collects log entries while it lives; tests use it to assert on log texts.

@@ -8,7 +8,8 @@ namespace engine {
 std::optional<MemberPath> ParseMemberPath(std::string_view text, bool withObject) {
     MemberPath path;
     if (withObject) {
-        const auto slash = text.find('/');
+        // The object may be a path of objects; the type and member never hold a slash.
+        const auto slash = text.rfind('/');
         if (slash == std::string_view::npos || slash == 0) return std::nullopt;
         path.object = std::string(text.substr(0, slash));
         text.remove_prefix(slash + 1);

@@ -20,7 +20,8 @@ struct MemberPath {
     std::string member;
 };
 
-// Splits "object/Type.Member" (`withObject`) or "Type.Member"; nothing when a part is missing.
+// Splits "object/Type.Member" (`withObject`; the object may be a path "Sign/Label") or
+// "Type.Member"; nothing when a part is missing.
 std::optional<MemberPath> ParseMemberPath(std::string_view text, bool withObject);
 
 // What a member of `type` on `object` belongs to: the object itself for scene-object

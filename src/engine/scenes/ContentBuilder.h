@@ -83,8 +83,15 @@ private:
 };
 
 // Reads and parses a JSON content file; false with `error` ("file: /: JSON syntax error...")
-// for a missing, oversized or malformed file. Safe on any thread.
-bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error);
+// for a missing, oversized or malformed file, the file named `shown` (by default its bare
+// name). Safe on any thread.
+bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error,
+                      std::string_view shown = {});
+
+// A loader's "file: /json/pointer: cause" with the line and column the pointer leads to put
+// after the file ("Scenes/Forest.scene.json:12:9: /objects/3/name: cause"), when the file it
+// names lies below `root`; other texts unchanged. It reads the file again: for messages only.
+std::string WithLineAndColumn(const std::string& error, const std::filesystem::path& root);
 
 // Reads a data asset document ({ "type": ..., fields }) into a new data asset; null with
 // `error` when it does not fit its type.

@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/FieldTraits.h"
+#include "engine/reflection/JsonLocation.h"
 #include "engine/reflection/Suggest.h"
 #include "engine/reflection/TypeRegistry.h"
 #include "engine/scenes/ContentBuilder.h"
@@ -34,8 +35,8 @@ std::string ContentName(const ParsedJson& parsed) {
 
 }  // namespace
 
-bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error) {
-    const std::string name = file.filename().string();
+bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error, std::string_view shown) {
+    const std::string name = shown.empty() ? file.filename().string() : std::string(shown);
     std::string text;
     if (!ReadFileBytes(file, kMaxJsonBytes, text, error)) {
         error = name + ": " + error;
@@ -46,6 +47,22 @@ bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::st
         return false;
     }
     return true;
+}
+
+std::string WithLineAndColumn(const std::string& error, const std::filesystem::path& root) {
+    const std::size_t colon = error.find(": /");
+    if (colon == std::string::npos || colon == 0) return error;
+    const std::size_t pointerEnd = error.find(": ", colon + 2);
+    const std::string file = error.substr(0, colon);
+    const std::string pointer = error.substr(colon + 2, pointerEnd == std::string::npos ? std::string::npos : pointerEnd - colon - 2);
+    // The whole file has nothing to point at; a syntax error names its own line.
+    if (pointer == "/" || !ResourceStore::IsSafePath(file)) return error;
+    std::string text;
+    std::string unused;
+    if (!ReadFileBytes(root / file, kMaxJsonBytes, text, unused)) return error;
+    const TextPosition at = LocateJsonPointer(text, pointer);
+    if (at.line == 0) return error;
+    return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + error.substr(colon);
 }
 
 namespace {
@@ -85,7 +102,8 @@ SceneObject* Instantiate(const ObjectTemplate& original, Transform* parent) {
                                                                                        : world.ActiveScene();
     SceneObject* root = builder.BuildTemplate(original, scene, parent, error);
     if (root == nullptr) {
-        Log::Error(error);
+        ResourceStore* store = Resources::Current();
+        Log::Error(store != nullptr ? WithLineAndColumn(error, store->Root()) : error);
         return nullptr;
     }
     world.RefreshActive(*root);

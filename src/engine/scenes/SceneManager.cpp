@@ -55,6 +55,11 @@ SceneManager* SceneManager::Current() {
 
 ResourceStore* SceneManager::Store() const { return Resources::Current(); }
 
+std::string SceneManager::Placed(const std::string& error) const {
+    const ResourceStore* store = Store();
+    return store == nullptr ? error : WithLineAndColumn(error, store->Root());
+}
+
 std::filesystem::path SceneManager::SceneFile(std::string_view name) const {
     ResourceStore* store = Store();
     if (store == nullptr) return {};
@@ -66,7 +71,9 @@ bool SceneManager::SceneExists(std::string_view name) const { return !SceneFile(
 SceneManager::Parsed SceneManager::Parse(const std::filesystem::path& file, const ResourceStore* store,
                                          bool decodeAssets) {
     Parsed parsed;
-    if (!ReadJsonDocument(file, parsed.document, parsed.error)) return parsed;
+    // Messages name the file as the author knows it, below the content folder.
+    const std::filesystem::path shown = store != nullptr ? file.lexically_relative(store->Root()) : file.filename();
+    if (!ReadJsonDocument(file, parsed.document, parsed.error, shown.generic_string())) return parsed;
     if (decodeAssets && store != nullptr) parsed.assets = store->Preload(ContentBuilder::CollectAssets(parsed.document));
     return parsed;
 }
@@ -181,7 +188,7 @@ void SceneManager::Perform(Request& request) {
 
 void SceneManager::Begin(Request& request, Parsed parsed) {
     if (!parsed.error.empty()) {
-        Log::Error("Scene '" + request.name + "' couldn't be loaded: " + parsed.error);
+        Log::Error("Scene '" + request.name + "' couldn't be loaded: " + Placed(parsed.error));
         request.operation.Complete();
         return;
     }
@@ -190,7 +197,7 @@ void SceneManager::Begin(Request& request, Parsed parsed) {
     World& world = World::Current();
     building_ = std::make_unique<Building>();
     building_->scene = &world.CreateScene(request.name, "Scenes/" + request.name, false);
-    building_->build = std::make_unique<SceneBuild>(store, std::move(parsed.document), request.name + ".scene.json",
+    building_->build = std::make_unique<SceneBuild>(store, std::move(parsed.document), "Scenes/" + request.name + ".scene.json",
                                                     *building_->scene);
     building_->request = std::move(request);
 }
@@ -206,7 +213,7 @@ bool SceneManager::ContinueBuilding() {
     if (!b.waking) {
         if (!b.build->Continue(budget)) return false;
         if (!b.build->Succeeded()) {
-            Log::Error("Scene '" + request.name + "' couldn't be loaded: " + b.build->Error());
+            Log::Error("Scene '" + request.name + "' couldn't be loaded: " + Placed(b.build->Error()));
             std::unique_ptr<Building> failed = std::move(building_);
             failed->build.reset();  // removes what was built
             world.DiscardScene(*failed->scene);

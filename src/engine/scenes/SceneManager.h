@@ -92,6 +92,8 @@ private:
     struct Building;
 
     ResourceStore* Store() const;
+    // A load error with the line and column of the place it names.
+    std::string Placed(const std::string& error) const;
     std::filesystem::path SceneFile(std::string_view name) const;
     void Perform(Request& request);
     void Begin(Request& request, Parsed parsed);

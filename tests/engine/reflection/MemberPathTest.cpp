@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(MemberPathTest, SplitsAtTheFirstSlashAndTheLastDot) {
+TEST(MemberPathTest, SplitsAtTheLastSlashAndTheLastDot) {
     struct Case {
         const char* text;
         bool withObject;
@@ -16,6 +16,7 @@ TEST(MemberPathTest, SplitsAtTheFirstSlashAndTheLastDot) {
     const std::vector<Case> cases = {
         {"Corvane.Brambleton.Storyteller.FadeToNextScene", false, true, "", "Corvane.Brambleton.Storyteller", "FadeToNextScene"},
         {"story/Corvane.Brambleton.Storyteller.thisIndex", true, true, "story", "Corvane.Brambleton.Storyteller", "thisIndex"},
+        {"Signpost/Label/Transform.position", true, true, "Signpost/Label", "Transform", "position"},
         {"AudioSource.Play", false, true, "", "AudioSource", "Play"},
         {"Play", false, false, "", "", ""},
         {"AudioSource.", false, false, "", "", ""},

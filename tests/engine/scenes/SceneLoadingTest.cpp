@@ -146,7 +146,7 @@ TEST_F(SceneLoadingTest, MistakesFailTheLoadWithOneMessageAndKeepThePreviousScen
     const std::string deep = std::string(10000, '[') + std::string(10000, ']');
     const std::vector<Case> cases = {
         {R"({ "objects": [ { "name": "A", "components": [ { "type": "Tests.Nope" } ] } ] })",
-         "Bad.scene.json: /objects/0/components/0/type: unknown type \"Tests.Nope\""},
+         "Scenes/Bad.scene.json:1:49: /objects/0/components/0/type: unknown type \"Tests.Nope\""},
         {R"({ "objects": [ { "components": [ { "type": "Tests.Recorder", "colour": 1 } ] } ] })",
          "/objects/0/components/0/colour: unknown field \"colour\" of Tests.Recorder"},
         {R"({ "objects": [ { "components": [ { "type": "Tests.Recorder", "lastValue": "nine" } ] } ] })",
@@ -155,7 +155,7 @@ TEST_F(SceneLoadingTest, MistakesFailTheLoadWithOneMessageAndKeepThePreviousScen
          "/objects/0/components/0/target: dangling reference \"#ghost\""},
         {R"({ "objects": [ { "id": "a", "components": [ { "type": "Tests.Wiring", "onStart": [ { "call": "#a/Tests.Wiring.Fly" } ] } ] } ] })",
          "/objects/0/components/0/onStart/0/call: unknown operation \"Fly\" of Tests.Wiring"},
-        {R"({ "objects": [ { "name": "A", )", "Bad.scene.json: /: JSON syntax error"},
+        {R"({ "objects": [ { "name": "A", )", "Scenes/Bad.scene.json: /: JSON syntax error"},
         {R"({ "objects": [ { "name": "A", "colour": "red" } ] })", "/objects/0/colour: unknown key \"colour\""},
         {R"({ "objects": [ { "id": "x" }, { "id": "x" } ] })", "/objects/1/id: the id \"x\" is used twice"},
         {R"({ "objects": [ { "components": [ { "type": "Tests.Wiring", "mood": "Sleepy" } ] } ] })",
@@ -166,7 +166,7 @@ TEST_F(SceneLoadingTest, MistakesFailTheLoadWithOneMessageAndKeepThePreviousScen
         {R"({ "objects": [ { "template": "Prefabs/Nothing" } ] })", "/objects/0/template: no template at \"Prefabs/Nothing\""},
         {R"({ "scene": [] })", "a scene file is { \"objects\": [ ... ] }"},
         {R"({ "objects": [ { "components": [ { "type": "Tests.Wiring", "numbers": )" + deep + "} ] } ] }",
-         "Bad.scene.json: /objects/0/components/0/numbers/0/0/0/.../0/0/0/0: lists and objects nest deeper than 256"},
+         "Scenes/Bad.scene.json:1:74: /objects/0/components/0/numbers/0/0/0/.../0/0/0/0: lists and objects nest deeper than 256"},
         {R"({ "objects": [ { "components": [ { "type": "Tests.Recorder", "lastValue": 18446744073709551615 } ] } ] })",
          "/objects/0/components/0/lastValue: the number 18446744073709551615 is out of range"},
     };
@@ -346,7 +346,7 @@ TEST_F(SceneLoadingTest, TemplatesCopiedInCodeWakeUpAndFailCleanly) {
     EXPECT_THAT(journal.entries, testing::ElementsAre("t.Awake", "t.OnEnable"));
     const std::size_t before = engine::World::Current().Objects().size();
     EXPECT_EQ(engine::Instantiate(*store->Load<engine::ObjectTemplate>("Prefabs/Broken")), nullptr);
-    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Broken.prefab.json: /components/0/speed: unknown field"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Prefabs/Broken.prefab.json:1:65: /components/0/speed: unknown field"), 1);
     EXPECT_EQ(engine::Instantiate(*store->Load<engine::ObjectTemplate>("Prefabs/Loop")), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Error, "contains itself"), 1);
     EXPECT_EQ(engine::World::Current().Objects().size(), before);

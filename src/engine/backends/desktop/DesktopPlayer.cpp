@@ -23,6 +23,7 @@
 #include "engine/backends/desktop/SdlAudio.h"
 #include "engine/backends/desktop/SdlKeys.h"
 #include "engine/backends/headless/HeadlessModules.h"
+#include "engine/backends/headless/StoryLanguage.h"
 #include "engine/core/World.h"
 #include "engine/device/DeviceModule.h"
 #include "engine/device/SystemUrlOpener.h"
@@ -49,7 +50,6 @@ constexpr float kArrowDegreesPerSecond = 90.0f;
 constexpr int kMouseFinger = 0;
 // The viewer's close key, next to the on-screen control.
 constexpr SDL_Keycode kCloseViewerKey = SDLK_F10;
-constexpr const char* kLanguageSystemType = "Corvane.Utilities.Localization.LocalizationSystem";
 
 // SDL's subsystems for the length of the run.
 struct SdlSession {
@@ -88,7 +88,6 @@ private:
     void OpenAudio();
     bool SetUpEngine();
     void InstallMicrophones();
-    void SetLanguage();
     void HandleEvent(const SDL_Event& event, double delta);
     void HandleWindowEvent(const SDL_WindowEvent& event);
     void HandleMouseButton(const SDL_MouseButtonEvent& event);
@@ -126,8 +125,6 @@ private:
     bool minimised_ = false;
     bool dragging_ = false;
     bool closing_ = false;
-    bool languagePending_ = false;  // --language waits for the start scene's table
-    bool languageReady_ = false;
 };
 
 bool Player::OpenWindow() {
@@ -210,7 +207,6 @@ bool Player::SetUpEngine() {
     auto& scenes = engine_->AddModule<SceneManager>();
     scenes.SetDeterministic(false);
     scenes.sceneLoaded += [this](Scene& scene, LoadSceneMode mode) {
-        languageReady_ = languagePending_;
         Trace::Record("scene-loaded", Json{{"scene", scene.Name()},
                                            {"mode", mode == LoadSceneMode::Single ? "single" : "additive"}});
     };
@@ -241,8 +237,16 @@ bool Player::SetUpEngine() {
             xr->InitializeLoader().OnCompleted([xr] { xr->StartSubsystems(); });
         }
     }
+    // Before the first scene, as the menu chooses it at start-up (and --language as a pick in it).
+    StoryLanguage::Choice choice;
+    const std::optional<std::string> requested =
+        options_.language.empty() ? std::nullopt : std::optional<std::string>(options_.language);
+    if (!StoryLanguage::Choose(requested, choice, error)) {
+        err_ << "brambleton play: " << (requested ? "--language " + *requested + ": " : std::string()) << error << "\n";
+        return false;
+    }
+    if (!choice.language.empty()) Log::Info("The story plays in " + choice.language + " (" + choice.reason + ")");
     scenes.LoadScene(startScene_);
-    languagePending_ = !options_.language.empty();
     return true;
 }
 
@@ -258,32 +262,6 @@ void Player::InstallMicrophones() {
     }
     if (microphones->DeviceNames().empty())
         Log::Info("No microphone is connected; the story's clap scenes use their fallback");
-}
-
-// The language is set as the language picker will: on the language table, then the scene starts over.
-void Player::SetLanguage() {
-    languagePending_ = false;
-    languageReady_ = false;
-    const TypeInfo* type = TypeRegistry::Find(kLanguageSystemType);
-    const OperationInfo* operation = type != nullptr ? type->FindOperation("SetLanguage", true) : nullptr;
-    Object* target = nullptr;
-    if (operation != nullptr) {
-        for (SceneObject* object : World::Current().Objects()) {
-            if ((target = MemberOwner(*object, *type)) != nullptr) break;
-        }
-    }
-    if (target == nullptr) {
-        Log::Warning("--language " + options_.language + " is not applied: the scene has no language table");
-        return;
-    }
-    std::any argument;
-    ReadContext context("--language");
-    if (!operation->readArgument(Json(options_.language), argument, context) ||
-        !operation->invoke(target, argument)) {
-        Log::Warning("--language " + options_.language + " is not applied: " + context.Error());
-        return;
-    }
-    engine_->GetModule<SceneManager>()->LoadScene(startScene_);
 }
 
 void Player::UpdateScreenSize() {
@@ -587,7 +565,6 @@ int Player::Run() {
         head_->Report(*input_);
         engine_->Step(frames == 0 ? 0.0 : delta);
         ++frames;
-        if (languageReady_) SetLanguage();
         view_.Draw(width_, height_, Stereo());
         SDL_GL_SwapWindow(window_.get());
         const auto spent = Clock::now() - now;

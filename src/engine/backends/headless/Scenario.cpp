@@ -13,6 +13,7 @@
 #include "engine/input/KeyCode.h"
 #include "engine/reflection/FieldTraits.h"
 #include "engine/reflection/MemberPath.h"
+#include "engine/reflection/Suggest.h"
 #include "engine/reflection/TypeRegistry.h"
 #include "engine/scenes/SceneManager.h"
 #include "engine/settings/SettingsStore.h"
@@ -54,8 +55,22 @@ bool JsonMatches(const Json& actual, const Json& expected) {
         }
         return true;
     }
+    // Records compare field by field: the order of their keys is how they were written, not
+    // what they hold.
+    if (actual.is_object() && expected.is_object()) {
+        if (actual.size() != expected.size()) return false;
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            const auto found = actual.find(it.key());
+            if (found == actual.end() || !JsonMatches(*found, it.value())) return false;
+        }
+        return true;
+    }
     return actual == expected;
 }
+
+// The names scene files give a transform's fields (in their "transform" block).
+constexpr std::pair<std::string_view, std::string_view> kSceneFileFieldNames[] = {
+    {"position", "localPosition"}, {"rotation", "localRotation"}, {"scale", "localScale"}};
 
 // What an expectation counts in the trace; nothing for the kinds that look at the state instead.
 struct TraceQuery {
@@ -138,6 +153,14 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
         const bool wanted = e.value("equals", true);
         SceneObject* object = ScenarioRun::FindObject(who);
         const bool actual = object != nullptr && object->ActiveInHierarchy();
+        // "Absent" passes only for an object the content has; a misspelt id is absent forever.
+        if (object == nullptr && !run.IsKnownObject(who)) {
+            Expect(false, run, step,
+                   "there is no object '" + who +
+                       "' in any scene or template of the content folder, nor was there one when a scene "
+                       "loaded, so this can never be evaluated (check the id, name or path)");
+            return;
+        }
         Expect(actual == wanted, run, step,
                "expected '" + who + "' to be " + (wanted ? "active" : "inactive or absent") + ", it is " +
                    (object == nullptr ? "absent" : actual ? "active" : "inactive"));
@@ -150,7 +173,7 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
         SceneObject* object = ScenarioRun::FindObject(who);
         const TypeInfo* type = TypeRegistry::Find(typeName);
         Object* component = object != nullptr && type != nullptr ? MemberOwner(*object, *type) : nullptr;
-        const FieldInfo* field = type != nullptr ? type->FindField(fieldName) : nullptr;
+        const FieldInfo* field = type != nullptr ? FindExpectedField(*type, fieldName) : nullptr;
         if (component == nullptr || field == nullptr) {
             Expect(false, run, step,
                    "'" + fieldPath + "' names no field: " +
@@ -452,6 +475,55 @@ void WatchExpectations(ScenarioRun& run) {
     }
 }
 
+const FieldInfo* FindExpectedField(const TypeInfo& type, std::string_view name) {
+    if (const FieldInfo* field = type.FindField(name)) return field;
+    const TypeInfo* transform = TypeRegistry::Find("Transform");
+    if (transform == nullptr || !type.IsA(*transform)) return nullptr;
+    for (const auto& [sceneName, fieldName] : kSceneFileFieldNames) {
+        if (sceneName == name) return type.FindField(fieldName);
+    }
+    return nullptr;
+}
+
+std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step) {
+    if (scenario.duration > 0 && step.at > scenario.duration) {
+        return "the step at " + NumberText(step.at) + " s comes after the run ends (\"duration\": " +
+               NumberText(scenario.duration) + " s), so it would never run";
+    }
+    const SceneManager* scenes = SceneManager::Current();
+    const auto noScene = [&](const Json& name) -> std::string {
+        if (scenes == nullptr || !name.is_string() || scenes->SceneExists(name.get<std::string>())) return {};
+        return "there is no scene '" + name.get<std::string>() + "' (no Scenes/" + name.get<std::string>() +
+               ".scene.json in the content folder), so this can never hold";
+    };
+    if (step.action == "loadScene") return noScene(step.value);
+    if (step.action != "expect") return {};
+    const Json& e = step.value;
+    if (e.contains("sceneLoaded")) return noScene(e["sceneLoaded"]);
+    if (e.contains("activeScene")) return noScene(e["activeScene"]);
+    if (e.contains("field")) {
+        const MemberPath path = ParseMemberPath(e["field"].get<std::string>(), true).value();  // the shape check passed it
+        const TypeInfo* type = TypeRegistry::Find(path.type);
+        if (type == nullptr) {
+            std::vector<std::string_view> names = TypeRegistry::NamesOf(TypeKind::Component);
+            names.push_back("SceneObject");
+            return "no type '" + path.type + "' is registered, so this can never hold" + DidYouMean(path.type, names);
+        }
+        if (FindExpectedField(*type, path.member) == nullptr) {
+            return path.type + " has no field '" + path.member + "', so this can never hold" +
+                   DidYouMean(path.member, type->FieldNames());
+        }
+    }
+    return {};
+}
+
+std::optional<AllowedLog> AllowedLogOf(const ScenarioStep& step) {
+    if (step.action != "expect" || !step.value.contains("log")) return std::nullopt;
+    const Json& e = step.value;
+    if (e.contains("count") && e["count"].get<std::int64_t>() == 0) return std::nullopt;
+    return AllowedLog{e["log"].get<std::string>(), e.value("level", "")};
+}
+
 void ApplyScenarioSettings(SettingsStore& store, const Json& settings) {
     for (const auto& [key, value] : settings.items()) ApplySetting(store, key, value);
 }
@@ -486,6 +558,9 @@ bool ParseScenario(const Json& document, const std::string& file, Scenario& scen
         } else if (key == "viewer") {
             if (!value.is_string() || value.get<std::string>().empty()) return fail("expected an object's id or name");
             scenario.viewer = value.get<std::string>();
+        } else if (key == "allowErrors") {
+            if (!value.is_boolean()) return fail("\"allowErrors\" is true or false");
+            scenario.allowErrors = value.get<bool>();
         } else if (key == "device") {
             if (!value.is_object()) return fail("the device is an object of its settings");
             for (const auto& [dkey, dvalue] : value.items()) {
@@ -560,16 +635,10 @@ bool ParseScenario(const Json& document, const std::string& file, Scenario& scen
         }
     }
     if (scenario.startScene.empty()) return fail("a scenario needs \"startScene\"");
+    // A step after "duration" is read all the same: the run fails on it before it starts
+    // (NeverEvaluable), with every other step that could never be evaluated.
     std::stable_sort(scenario.timeline.begin(), scenario.timeline.end(),
                      [](const ScenarioStep& a, const ScenarioStep& b) { return a.at < b.at; });
-    // A step the run never reaches would let the run pass without checking it.
-    for (const ScenarioStep& step : scenario.timeline) {
-        if (scenario.duration > 0 && step.at > scenario.duration) {
-            error = step.where + ": the step at " + NumberText(step.at) + " s comes after the run ends (\"duration\": " +
-                    NumberText(scenario.duration) + " s), so it would never run";
-            return false;
-        }
-    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 //   "delta": 0.016666667,                  // fixed frame delta in seconds, 0.0001..1 (default 1/60)
 //   "duration": 12,                        // seconds to run, at most 86400 (default: last step + 1)
 //   "viewer": "Main Camera",               // the object "look" turns (id or name)
+//   "allowErrors": false,                  // true: error log lines do not fail the run
 //   "device": { "gyroscope": true, "systemLanguage": "Italian", "platform": "Android",
 //               "editor": false, "screen": [1920, 1080] },
 //   "settings": { "languagePicked": "Italian", "isFirstOpening": 1, "volume": 0.5 },
@@ -61,6 +62,7 @@ struct Scenario {
     double delta = 1.0 / 60.0;
     double duration = 0;  // 0: the last step's time + 1 s
     std::string viewer = "Main Camera";
+    bool allowErrors = false;  // error log lines that no expectation allows do not fail the run
     Json device = Json::object();
     Json settings = Json::object();
     std::vector<ScenarioStep> timeline;  // sorted by time, stable
@@ -86,6 +88,24 @@ public:
 // Has the trace count, from the start of the run, the events each expectation of the timeline
 // will ask about, so the trace itself never has to be kept.
 void WatchExpectations(ScenarioRun& run);
+
+// Why a step could never take effect in the content being run (after "duration"; a scene
+// that has no file; a type or field that does not exist), or empty when it can. Asked once
+// the run is set up, before its first frame.
+std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step);
+// What a log expectation that wants its line to happen (a count other than 0) lets through:
+// error lines, and content that could not be read, whose text holds `text`, at `level` ("error"
+// or "warning") or at any level when `level` is empty. Such lines do not fail the run.
+struct AllowedLog {
+    std::string text;
+    std::string level;
+};
+std::optional<AllowedLog> AllowedLogOf(const ScenarioStep& step);
+class TypeInfo;
+struct FieldInfo;
+// The field an expectation names, by its registered name or by the name scene files give it
+// ("position", "rotation", "scale" of a Transform); null when the type has no such field.
+const FieldInfo* FindExpectedField(const TypeInfo& type, std::string_view name);
 
 class SettingsStore;
 // Stores a scenario's "settings" object (numbers and strings) in a settings store.

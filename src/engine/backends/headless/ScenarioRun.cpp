@@ -9,9 +9,13 @@
 #include "engine/Engine.h"
 #include "engine/assets/ResourceStore.h"
 #include "engine/backends/headless/HeadlessModules.h"
+#include "engine/backends/headless/StoryLanguage.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/device/DeviceModule.h"
 #include "engine/input/InputModule.h"
+#include "engine/log/Log.h"
+#include "engine/scenes/ContentBuilder.h"
 #include "engine/scenes/SceneManager.h"
 #include "engine/settings/Settings.h"
 #include "engine/time/Time.h"
@@ -39,9 +43,50 @@ DeviceModule& ScenarioRun::Device() { return *engine_->GetModule<DeviceModule>()
 TraceModule& ScenarioRun::Trace() { return *engine_->GetModule<TraceModule>(); }
 SettingsStore& ScenarioRun::Settings() { return engine_->GetModule<SettingsModule>()->Store(); }
 
+namespace {
+
+bool Names(const SceneObject& object, std::string_view idOrName) {
+    return object.ContentId() == idOrName || object.Name() == idOrName;
+}
+
+// The object below `from` that the rest of a path names, each step a child's id or name.
+SceneObject* Descend(SceneObject& from, std::string_view path, bool activeOnly) {
+    const auto slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    for (Transform* child : from.GetTransform().Children()) {
+        SceneObject& object = child->GetSceneObject();
+        if (!Names(object, head)) continue;
+        if (slash == std::string_view::npos) {
+            if (!activeOnly || object.ActiveInHierarchy()) return &object;
+            continue;
+        }
+        if (SceneObject* found = Descend(object, path.substr(slash + 1), activeOnly)) return found;
+    }
+    return nullptr;
+}
+
+// Every id and name of the object nodes of a scene or template document.
+void CollectNodeNames(const Json& node, std::set<std::string, std::less<>>& names) {
+    if (!node.is_object()) return;
+    for (const char* key : {"id", "name"}) {
+        if (auto it = node.find(key); it != node.end() && it->is_string()) names.insert(it->get<std::string>());
+    }
+    for (const char* key : {"objects", "children"}) {
+        if (auto it = node.find(key); it != node.end() && it->is_array()) {
+            for (const Json& child : *it) CollectNodeNames(child, names);
+        }
+    }
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
+
 SceneObject* ScenarioRun::FindObject(std::string_view idOrName) {
     if (SceneObject* byId = SceneObject::FindByContentId(idOrName)) return byId;
-    if (SceneObject* byName = SceneObject::Find(idOrName)) return byName;
+    if (SceneObject* byName = World::Current().FindObject(idOrName)) return byName;
     // Inactive objects too, so expectations can say that something is there but hidden.
     for (SceneObject* object : World::Current().Objects()) {
         if (object->ContentId() == idOrName) return object;
@@ -49,16 +94,104 @@ SceneObject* ScenarioRun::FindObject(std::string_view idOrName) {
     for (SceneObject* object : World::Current().Objects()) {
         if (object->Name() == idOrName) return object;
     }
+    // A path starts at any object, so the child of a placed template copy can be named from
+    // the copy: "Signpost/Label", "signpost/label" (ids within the copy) or a mix.
+    const auto slash = idOrName.find('/');
+    if (slash == std::string_view::npos || slash == 0) return nullptr;
+    const std::string_view head = idOrName.substr(0, slash);
+    const std::string_view rest = idOrName.substr(slash + 1);
+    for (const bool activeOnly : {true, false}) {
+        for (SceneObject* object : World::Current().Objects()) {
+            if (!Names(*object, head)) continue;
+            if (SceneObject* found = Descend(*object, rest, activeOnly)) return found;
+        }
+    }
     return nullptr;
 }
 
-void ScenarioRun::Fail(const ScenarioStep& step, const std::string& message) {
+bool ScenarioRun::IsKnownObject(std::string_view idOrName) {
+    if (FindObject(idOrName) != nullptr) return true;
+    if (!knownNamesRead_) {
+        knownNamesRead_ = true;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(options_.content, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            const std::string file = it->path().filename().string();
+            if (!it->is_regular_file(ec) || (!EndsWith(file, ".scene.json") && !EndsWith(file, ".prefab.json"))) continue;
+            Json document;
+            std::string error;
+            if (ReadJsonDocument(it->path(), document, error)) CollectNodeNames(document, knownNames_);
+        }
+    }
+    // Every step of a path must be a known id or name.
+    std::string_view rest = idOrName;
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        if (knownNames_.find(rest.substr(0, slash)) == knownNames_.end()) return false;
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return !idOrName.empty();
+}
+
+void ScenarioRun::NoteLoadedObjects() {
+    // Objects that no file declares (model nodes, objects made by code) count as known once seen.
+    for (SceneObject* object : World::Current().Objects()) {
+        if (!object->ContentId().empty()) knownNames_.insert(object->ContentId());
+        knownNames_.insert(object->Name());
+    }
+}
+
+void ScenarioRun::Fail(const ScenarioStep& step, const std::string& message) { FailRun(step.where, message); }
+
+void ScenarioRun::FailRun(const std::string& where, const std::string& message) {
     if (!failure_.empty()) return;
     char when[64];
     std::snprintf(when, sizeof when, " (at %.3f s, frame %lld)", Time::RealTimeExact(),
                   static_cast<long long>(Time::FrameCount()));
-    failure_ = step.where + when + ": " + message;
+    failure_ = where + when + ": " + message;
 }
+
+bool ScenarioRun::Allows(const std::string& message, const char* level) const {
+    for (const AllowedLog& allowed : allowingLogs_) {
+        if ((allowed.level.empty() || allowed.level == level) && message.find(allowed.text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Error lines and content that could not be read fail the run, unless the scenario allows
+// errors or a log expectation wants that very line.
+void ScenarioRun::Refuse(const std::string& message, const char* level, const std::string& what) {
+    if (Allows(message, level)) return;
+    if (options_.allowErrors || scenario_.allowErrors) {
+        ++allowedErrors_;
+        return;
+    }
+    FailRun(scenario_.file, what + ": \"" + message +
+                                "\" (fix what it names; a scenario that provokes it on purpose expects it with "
+                                "{ \"log\": \"...\", \"level\": \"" +
+                                level + "\" }, or says \"allowErrors\": true, or runs with --allow-errors)");
+}
+
+class ScenarioRun::ErrorWatch final : public LogSink {
+public:
+    explicit ErrorWatch(ScenarioRun& run) : run_(run) { Log::AddSink(this); }
+    ~ErrorWatch() override { Log::RemoveSink(this); }
+    ErrorWatch(const ErrorWatch&) = delete;
+    ErrorWatch& operator=(const ErrorWatch&) = delete;
+
+    void Write(const LogEntry& entry) override {
+        if (entry.level != LogLevel::Error) return;
+        // The object it concerns, as the terminal shows it, so the message says where.
+        const std::string line = entry.context.empty() ? entry.message : entry.message + " (" + entry.context + ")";
+        run_.Refuse(line, "error", "an error was logged that no expectation allows");
+    }
+
+private:
+    ScenarioRun& run_;
+};
 
 void ScenarioRun::WatchTrace(const ScenarioStep& step, std::string event, std::function<bool(const Json& fields)> matches) {
     watches_[&step] = Trace().Watch(std::move(event), std::move(matches));
@@ -121,9 +254,12 @@ bool ScenarioRun::SetUp(std::ostream& err) {
         engine::Trace::Record("setting-changed", std::move(fields));
     };
 
-    engine_->AddModule<ResourcesModule>(options_.content);
+    engine_->AddModule<ResourcesModule>(options_.content).Store().onReadFailed = [this](const std::string& message) {
+        Refuse(message, "warning", "content could not be read");
+    };
     auto& scenes = engine_->AddModule<SceneManager>();
-    scenes.sceneLoaded += [](Scene& scene, LoadSceneMode mode) {
+    scenes.sceneLoaded += [this](Scene& scene, LoadSceneMode mode) {
+        NoteLoadedObjects();
         engine::Trace::Record("scene-loaded",
                               Json{{"scene", scene.Name()}, {"mode", mode == LoadSceneMode::Single ? "single" : "additive"}});
     };
@@ -141,7 +277,20 @@ bool ScenarioRun::SetUp(std::ostream& err) {
         err << "brambleton run: " << scenario_.file << ": /device: " << error << "\n";
         return false;
     }
+    if (!ApplyLanguage(err)) return false;
     scenes.LoadScene(scenario_.startScene);
+    return true;
+}
+
+bool ScenarioRun::ApplyLanguage(std::ostream& err) {
+    StoryLanguage::Choice choice;
+    std::string error;
+    if (!StoryLanguage::Choose(options_.language, choice, error)) {
+        err << "brambleton: " << (options_.language ? "--language " + *options_.language + ": " : std::string()) << error
+            << "\n";
+        return false;
+    }
+    if (!choice.language.empty()) Log::Info("The story plays in " + choice.language + " (" + choice.reason + ")");
     return true;
 }
 
@@ -162,9 +311,11 @@ void ScenarioRun::ShowProgress(double now, double end, bool last) {
     if (!options_.progress) return;
     if (!last && now - lastProgress_ < 1.0) return;
     lastProgress_ = now;
-    std::fprintf(stderr, "\r[run] %7.1f s of %.1f s (frame %lld)%s", now, end, static_cast<long long>(Time::FrameCount()),
-                 last ? "\n" : "");
-    std::fflush(stderr);
+    char text[96];
+    std::snprintf(text, sizeof text, "[run] %7.1f s of %.1f s (frame %lld)", now, end,
+                  static_cast<long long>(Time::FrameCount()));
+    // Drawn by the log's terminal, which keeps it below the log lines.
+    Log::SetTerminalStatus(text, last);
 }
 
 int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
@@ -175,7 +326,12 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
             << kMaxFrameDelta << " s\n";
         return 2;
     }
+    for (const ScenarioStep& step : scenario_.timeline) {
+        if (std::optional<AllowedLog> allowed = AllowedLogOf(step)) allowingLogs_.push_back(std::move(*allowed));
+    }
+    const ErrorWatch errors(*this);
     if (!SetUp(err)) return 2;
+    if (!ReportNeverEvaluable(err)) return 1;
     if (options_.observer != nullptr) {
         std::string error;
         if (!options_.observer->OnStarted(*engine_, error)) {
@@ -186,6 +342,7 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
     double end = scenario_.duration;
     if (end <= 0) end = (scenario_.timeline.empty() ? 0.0 : scenario_.timeline.back().at) + 1.0;
     const auto frames = static_cast<std::int64_t>(std::ceil(end / scenario_.delta - 1e-9));
+    played_ = true;
     for (std::int64_t f = 1; f <= frames && failure_.empty(); ++f) {
         const double frameTime = static_cast<double>(f) * scenario_.delta;
         // Steps due in this frame act before it runs; later_ holds follow-ups such as key releases.
@@ -218,8 +375,28 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
         return 1;
     }
     out << "passed: " << checked_ << " expectations held over " << Time::FrameCount() << " frames ("
-        << Time::RealTimeExact() << " s)\n";
+        << Time::RealTimeExact() << " s)";
+    if (allowedErrors_ > 0) {
+        out << "; " << allowedErrors_ << (allowedErrors_ == 1 ? " error" : " errors")
+            << " let through by " << (options_.allowErrors ? "--allow-errors" : "\"allowErrors\"");
+    }
+    out << "\n";
     return 0;
+}
+
+bool ScenarioRun::ReportNeverEvaluable(std::ostream& err) {
+    int found = 0;
+    for (const ScenarioStep& step : scenario_.timeline) {
+        const std::string why = NeverEvaluable(scenario_, step);
+        if (why.empty()) continue;
+        err << "FAILED " << step.where << ": " << why << "\n";
+        ++found;
+    }
+    if (found > 0) {
+        err << "brambleton run: " << found << (found == 1 ? " step" : " steps")
+            << " could never be evaluated; the run did not start\n";
+    }
+    return found == 0;
 }
 
 }  // namespace engine

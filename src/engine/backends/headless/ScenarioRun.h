@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct RunOptions {
     std::optional<double> delta;        // overrides the scenario's
     std::optional<std::string> startScene;  // overrides the scenario's
     bool progress = false;              // show progress on the terminal
+    bool allowErrors = false;           // error log lines do not fail the run (as the scenario's "allowErrors")
+    std::optional<std::string> language;  // play in this language of the table, as if picked in the menu
     std::string audioOut;               // write the mixed sound output here (WAV), when set
     RunObserver* observer = nullptr;    // told about the run's start, frames and end, when set
 };
@@ -41,13 +44,20 @@ public:
     ScenarioRun(const ScenarioRun&) = delete;
     ScenarioRun& operator=(const ScenarioRun&) = delete;
 
-    // Runs to the end or to the first failed expectation. 0 when everything held, 1 when an
-    // expectation failed, 2 when the run could not start (the reason goes to `err`).
+    // Runs to the end or to the first failure. 0 when everything held; 1 when an expectation
+    // failed, an error was logged that no expectation allows, or a step could never be
+    // evaluated; 2 when the run could not start (the reason goes to `err`).
     int Run(std::ostream& out, std::ostream& err);
+    // Whether the run got as far as its first frame (it did not stop before it started).
+    bool Played() const { return played_; }
 
     // --- For actions ---
-    // The first active object with this content id, else with this name or path; null when none.
+    // The object with this content id, name, or path of ids and names ("Signpost/Label", from any
+    // object down through its children); active objects first, then inactive ones; null when none.
     static SceneObject* FindObject(std::string_view idOrName);
+    // Whether an object of this id, name or path is declared in a scene or template of the
+    // content folder, or was there when a scene finished loading, though it may be gone now.
+    bool IsKnownObject(std::string_view idOrName);
     // Records a failed expectation; the run stops after this frame.
     void Fail(const ScenarioStep& step, const std::string& message);
     // Runs `action` right before the frame `frames` frames from now.
@@ -66,7 +76,12 @@ public:
     void CountExpectation() { ++checked_; }
 
 private:
+    class ErrorWatch;
     bool SetUp(std::ostream& err);
+    bool ApplyLanguage(std::ostream& err);
+    bool ReportNeverEvaluable(std::ostream& err);
+    void FailRun(const std::string& where, const std::string& message);
+    void NoteLoadedObjects();
     void RunDue(double now, bool expectations);
     void ShowProgress(double now, double end, bool last);
 
@@ -78,6 +93,13 @@ private:
     std::vector<std::pair<std::int64_t, std::function<void()>>> later_;
     std::map<const ScenarioStep*, std::size_t> watches_;  // steps of scenario_.timeline, which never changes
     std::string failure_;
+    std::vector<AllowedLog> allowingLogs_;  // what the log expectations let through
+    bool Allows(const std::string& message, const char* level) const;
+    void Refuse(const std::string& message, const char* level, const std::string& what);
+    std::int64_t allowedErrors_ = 0;
+    std::set<std::string, std::less<>> knownNames_;  // ids and names, filled when first asked
+    bool knownNamesRead_ = false;
+    bool played_ = false;
     int checked_ = 0;
     double lastProgress_ = -1;
 };
