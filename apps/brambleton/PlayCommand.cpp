@@ -35,6 +35,7 @@ void AddPlayCommand(CLI::App& app) {
     auto content = std::make_shared<std::string>("content");
     auto dataDir = std::make_shared<std::string>();
     auto script = std::make_shared<std::string>();
+    auto viewer = std::make_shared<std::string>();
     CLI::App* play =
         app.add_subcommand("play", "Play a content folder in a window, with sound and the microphone");
     play->add_option("--content", *content, "Content folder (the resource store's root)")
@@ -42,6 +43,8 @@ void AddPlayCommand(CLI::App& app) {
     play->add_option("--scene", options->scene,
                      "Start from this scene (default: the first under Scenes/ by name)");
     play->add_flag("--vr", options->vr, "The phone viewer's stereo view, with its close control");
+    play->add_option("--viewer", *viewer,
+                     "Viewer parameters (JSON: eyeSeparation, fieldOfView, k1, k2, lensScale) for --vr");
     play->add_option("--size", *size, "Window size in pixels, WxH")->capture_default_str();
     play->add_flag("--fullscreen", options->fullscreen, "Fill the screen");
     play->add_option("--data-dir", *dataDir,
@@ -53,7 +56,7 @@ void AddPlayCommand(CLI::App& app) {
     play->add_option("--script", *script, "Scripted input: a JSON file of timed steps (see below)");
     play->add_option("--trace", options->tracePath, "Write the trace (JSON lines) to this file");
     play->footer(kPlayHelp);
-    play->callback([options, size, content, dataDir, script] {
+    play->callback([options, size, content, dataDir, script, viewer] {
         int width = 0;
         int height = 0;
         char rest = 0;
@@ -68,6 +71,11 @@ void AddPlayCommand(CLI::App& app) {
         options->content = *content;
         options->dataDirectory = *dataDir;
         options->script = *script;
+        std::string error;
+        if (!viewer->empty() && !engine::ViewerParams::FromFile(*viewer, options->viewer, error)) {
+            std::cerr << "brambleton play: " << error << "\n";
+            throw CLI::RuntimeError(2);
+        }
         const int code = engine::RunPlayer(*options, std::cout, std::cerr);
         if (code != 0) throw CLI::RuntimeError(code);
     });

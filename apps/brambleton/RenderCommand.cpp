@@ -8,7 +8,6 @@
 #include <memory>
 #include <regex>
 
-#include "engine/assets/FileBytes.h"
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/backends/offscreen/OffscreenRecorder.h"
 #include "engine/log/Log.h"
@@ -74,21 +73,9 @@ bool Prepare(const char* name, const RenderArguments& args, engine::Scenario& sc
         record.height = scenario.device["screen"][1].get<int>();
     }
     record.stereo = args.vr;
-    if (!args.viewer.empty()) {
-        // Read like every other JSON file of the engine: size and nesting limits, and the reason.
-        constexpr std::uintmax_t kMaxViewerBytes = 1024u * 1024u;
-        std::string text;
-        engine::Json json;
-        if (!engine::ReadFileBytes(args.viewer, kMaxViewerBytes, text, error) ||
-            !engine::ParseJson(text, json, error)) {
-            std::cerr << "brambleton " << name << ": cannot read the viewer file '" << args.viewer
-                      << "' as JSON: " << error << "\n";
-            return false;
-        }
-        if (!engine::ViewerParams::FromJson(json, record.viewer, error)) {
-            std::cerr << "brambleton " << name << ": " << args.viewer << ": " << error << "\n";
-            return false;
-        }
+    if (!args.viewer.empty() && !engine::ViewerParams::FromFile(args.viewer, record.viewer, error)) {
+        std::cerr << "brambleton " << name << ": " << error << "\n";
+        return false;
     }
     run.content = args.content;
     run.dataDirectory = args.dataDir;

@@ -36,6 +36,14 @@ expect 2 "does not exist" check --content "$source/no-such-folder"
 expect 2 "" run "$source/no-such-scenario.json"
 expect 2 "" schema no-such-kind
 expect 0 "" check --content "$source/samples/hello"
+# A viewer file is read before any window or run starts, by play and render alike.
+viewer_dir="$(mktemp -d)"
+printf '{ "eyeSeparation": 0.064, "k3": 1 }' > "$viewer_dir/viewer.json"
+expect 2 "unknown viewer parameter 'k3'" play --vr --viewer "$viewer_dir/viewer.json" --content "$source/samples/hello"
+expect 2 "cannot read the viewer file" play --vr --viewer "$viewer_dir/none.json" --content "$source/samples/hello"
+expect 2 "unknown viewer parameter 'k3'" render "$source/samples/hello/scenario.json" --content "$source/samples/hello" \
+  --out "$viewer_dir/pictures" --vr --viewer "$viewer_dir/viewer.json"
+rm -rf "$viewer_dir"
 
 # A run that could never check a step fails before it plays; a language nobody can pick is a
 # run that cannot start.

@@ -3,8 +3,8 @@
 # OpenGL) with SDL's disk audio driver, so the window, sound and microphone paths are the
 # real ones without hardware. Usage: play.sh CASE BRAMBLETON CONTENT
 #   story        five seconds of the start scene: sound in the output file, Escape, then close
-#   vr           the viewer's view, in Italian: its close key and its on-screen X raise the close
-#                notification; the narration is the Italian one
+#   vr           the viewer's view, in Italian, with a viewer file: its close key and its on-screen X
+#                raise the close notification; the narration is the Italian one
 #   clap         the clap scene hears hand claps from the input file and completes
 #   no-display   no X display: a clear error, exit 2
 #   no-gl        OpenGL below 3.3: a clear error, exit 2
@@ -58,8 +58,11 @@ JSON
     cat > "$work/script.json" <<'JSON'
 { "steps": [ { "at": 1.0, "closeViewer": true }, { "at": 1.5, "click": [640, 20] }, { "at": 3.0, "close": true } ] }
 JSON
-    SDL_AUDIODRIVER=dummy in_x "$brambleton" play --content "$content" --vr --size 1280x720 --language Italian --data-dir "$work/data" \
-      --script "$work/script.json" --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
+    echo '{ "eyeSeparation": 0.07, "k1": 0.25 }' > "$work/viewer.json"
+    SDL_AUDIODRIVER=dummy in_x "$brambleton" play --content "$content" --vr --viewer "$work/viewer.json" --size 1280x720 \
+      --language Italian --data-dir "$work/data" --script "$work/script.json" --trace "$work/trace.jsonl" \
+      > "$work/log" 2>&1 || fail "the player exited with $?"
+    grep -q "in the viewer (eyes 70 mm apart, 60 degrees each, lens 0.25 0.55" "$work/log" || fail "the viewer file was not used"
     grep -q '"event":"xr-started"' "$work/trace.jsonl" || fail "XR did not start with the viewer"
     [ "$(grep -c '"event":"xr-close-pressed"' "$work/trace.jsonl")" -eq 2 ] || fail "the close control was not pressed twice"
     grep -q '"event":"clip-played".*S1_INTRO_Italian' "$work/trace.jsonl" || fail "the narration is not Italian"

@@ -172,6 +172,40 @@ protected:
         return rgba;
     }
 
+    // The frame drawn once more on an OpenGL ES 3.0 context, as phones and browsers give; the
+    // fixture's own context is not current afterwards, so this comes last in a test.
+    Pixels DrawOnOpenGlEs() {
+        renderer.Shutdown();
+        engine::OffscreenContext es;
+        std::string error;
+        if (!es.Create(error, engine::OffscreenContext::Api::OpenGLES)) {
+            ADD_FAILURE() << error;
+            return {};
+        }
+        EXPECT_NE(es.Description().find("OpenGL ES"), std::string::npos) << es.Description();
+        engine::GpuRenderer esRenderer;
+        if (!esRenderer.Initialize(error)) {
+            ADD_FAILURE() << error;
+            return {};
+        }
+        es.BindFramebuffer(kWidth, kHeight);
+        esRenderer.RenderFrame(kWidth, kHeight);
+        Pixels picture;
+        es.ReadPixels(kWidth, kHeight, picture);
+        esRenderer.Shutdown();
+        return picture;
+    }
+
+    // A camera that draws into `target`, standing at `position` and turned by `euler`.
+    engine::Camera& AddTextureCamera(engine::RenderTexture& target, Vector3 position, Vector3 euler) {
+        SceneObject& object = SceneObject::Create("Texture camera");
+        object.GetTransform().SetPosition(position);
+        object.GetTransform().SetEulerAngles(euler);
+        auto& camera = object.AddComponent<engine::Camera>();
+        camera.SetTargetTexture(&target);
+        return camera;
+    }
+
     void ExpectGolden(const std::string& name, const Pixels& picture) {
         testsupport::ExpectGolden(GoldenFolder(), name, picture, kWidth, kHeight);
     }
@@ -217,6 +251,84 @@ TEST_F(GpuRendererTest, ShadowSwitchesOfRenderersAreHonoured) {
 }
 
 // Every built-in shader in a row, with the properties that make it what it is.
+// A second camera looks at the stage from the right into a render texture, and a "monitor" in
+// the main view shows what it sees.
+TEST_F(GpuRendererTest, AMonitorShowingASecondCameraMatchesTheGolden) {
+    BuildStage();
+    engine::RenderTexture monitorPicture(96, 64);
+    AddTextureCamera(monitorPicture, Vector3(3.2f, 1.6f, 3.4f), Vector3(20, -90, 0));
+    Material& screen = AddMaterial("Unlit/Texture");
+    screen.SetMainTexture(&monitorPicture);
+    AddShape(engine::PrimitiveType::Quad, Vector3(-0.75f, 1.45f, 3.0f), screen, Vector3(1.2f, 0.8f, 1));
+    Material& casing = AddMaterial("Standard");
+    casing.SetColor(Color(0.15f, 0.15f, 0.18f));
+    AddShape(engine::PrimitiveType::Cube, Vector3(-0.75f, 1.45f, 3.03f), casing, Vector3(1.32f, 0.92f, 0.05f));
+    ExpectGolden("monitor", Draw());
+    EXPECT_EQ(renderer.LastFrameStats().cameras, 2);
+}
+
+// What a texture's camera draws reaches a material and a UI image in the colours it was drawn
+// in (not encoded twice, on desktop OpenGL and on OpenGL ES alike), and that camera never draws
+// onto the screen itself.
+TEST_F(GpuRendererTest, ARenderTextureShowsItsCameraInItsOwnColours) {
+    engine::Camera& main = AddCamera();
+    main.SetClearFlags(engine::CameraClearFlags::SolidColor);
+    main.SetBackgroundColor(Color(0.1f, 0.1f, 0.1f));
+    auto picture = std::make_unique<engine::RenderTexture>(32, 32);
+    engine::Camera& side = AddTextureCamera(*picture, Vector3(0, 50, 0), Vector3(0, 0, 0));
+    side.SetClearFlags(engine::CameraClearFlags::SolidColor);
+    const Color orange(0.8f, 0.35f, 0.2f);
+    side.SetBackgroundColor(orange);
+    side.SetDepth(-1);  // drawn under the main camera once it has no texture any more
+    Material& screen = AddMaterial("Unlit/Texture");
+    screen.SetMainTexture(picture.get());
+    main.GetSceneObject().GetTransform().SetEulerAngles(Vector3(0, 0, 0));
+    AddShape(engine::PrimitiveType::Quad, Vector3(0, 1.1f, 1.0f), screen, Vector3(0.4f, 0.4f, 1));
+    SceneObject& canvasObject = SceneObject::Create("Canvas");
+    canvasObject.AddComponent<engine::RectTransform>();
+    canvasObject.AddComponent<engine::Canvas>();
+    SceneObject& imageObject = SceneObject::Create("Image");
+    imageObject.GetTransform().SetParent(&canvasObject.GetTransform(), false);
+    auto& rect = imageObject.AddComponent<engine::RectTransform>();
+    rect.SetSizeDelta(Vector2(20, 20));
+    rect.SetAnchoredPosition(Vector2(-80, 48));  // the top left corner
+    Material& uiMaterial = AddMaterial("UI/Default");
+    uiMaterial.SetMainTexture(picture.get());
+    imageObject.AddComponent<engine::Image>().SetMaterial(&uiMaterial);
+
+    const engine::Color32 want = engine::Color32::From(orange);
+    const auto Pixel = [](const Pixels& p, int x, int yFromTop) {
+        const std::size_t i = static_cast<std::size_t>(yFromTop * kWidth + x) * 4;
+        return engine::Color32{p[i], p[i + 1], p[i + 2], p[i + 3]};
+    };
+    const auto ExpectNear = [](engine::Color32 got, engine::Color32 expected, const char* where) {
+        EXPECT_NEAR(got.r, expected.r, 3) << where;
+        EXPECT_NEAR(got.g, expected.g, 3) << where;
+        EXPECT_NEAR(got.b, expected.b, 3) << where;
+    };
+    const engine::Color32 background = engine::Color32::From(main.BackgroundColor());
+    const Pixels desktop = Draw();
+    ExpectNear(Pixel(desktop, kWidth / 2, kHeight / 2), want, "the monitor, desktop OpenGL");
+    ExpectNear(Pixel(desktop, 16, 16), want, "the UI image, desktop OpenGL");
+    ExpectNear(Pixel(desktop, kWidth - 4, kHeight - 4), background, "the screen, desktop OpenGL");
+
+    // Once the texture is gone its camera draws onto the screen and the monitor is white.
+    picture.reset();
+    const Pixels after = Draw();
+    ExpectNear(Pixel(after, kWidth / 2, kHeight / 2), engine::Color32{255, 255, 255, 255}, "the monitor, no texture");
+
+    picture = std::make_unique<engine::RenderTexture>(32, 32);
+    side.SetTargetTexture(picture.get());
+    screen.SetMainTexture(picture.get());
+    uiMaterial.SetMainTexture(picture.get());
+    Step();
+    const Pixels es = DrawOnOpenGlEs();
+    ASSERT_FALSE(es.empty());
+    ExpectNear(Pixel(es, kWidth / 2, kHeight / 2), want, "the monitor, OpenGL ES");
+    ExpectNear(Pixel(es, 16, 16), want, "the UI image, OpenGL ES");
+    ExpectNear(Pixel(es, kWidth - 4, kHeight - 4), background, "the screen, OpenGL ES");
+}
+
 TEST_F(GpuRendererTest, TheShaderGalleryMatchesTheGolden) {
     AddCamera().GetSceneObject().GetTransform().SetEulerAngles(Vector3(0, 0, 0));
     AddSun(false);
@@ -589,18 +701,7 @@ TEST_F(GpuRendererTest, MaterialSlotsDrawTheirSubMeshes) {
 TEST_F(GpuRendererTest, OpenGlEsDrawsTheSamePicture) {
     BuildStage();
     const Pixels desktop = Draw();
-    renderer.Shutdown();
-    engine::OffscreenContext es;
-    std::string error;
-    ASSERT_TRUE(es.Create(error, engine::OffscreenContext::Api::OpenGLES)) << error;
-    ASSERT_NE(es.Description().find("OpenGL ES"), std::string::npos) << es.Description();
-    engine::GpuRenderer esRenderer;
-    ASSERT_TRUE(esRenderer.Initialize(error)) << error;
-    es.BindFramebuffer(kWidth, kHeight);
-    esRenderer.RenderFrame(kWidth, kHeight);
-    Pixels picture;
-    es.ReadPixels(kWidth, kHeight, picture);
-    esRenderer.Shutdown();
+    const Pixels picture = DrawOnOpenGlEs();
     const Difference d = Compare(picture, desktop);
     EXPECT_LT(d.mean, 1.0);
     EXPECT_LT(d.farShare, 0.005);

@@ -7,6 +7,7 @@
 #include <any>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -48,6 +49,14 @@ constexpr float kDegreesPerPixel = 0.25f;
 constexpr float kArrowDegreesPerSecond = 90.0f;
 // The mouse is finger 0; touch-screen fingers are numbered from 1 in the order they go down.
 constexpr int kMouseFinger = 0;
+// The lenses in a line of the start report, so a viewer file can be seen to have been read.
+std::string Describe(const ViewerParams& viewer) {
+    char text[160];
+    std::snprintf(text, sizeof text, "eyes %.0f mm apart, %.0f degrees each, lens %.2f %.2f, scale %.2f",
+                  viewer.eyeSeparation * 1000.0f, viewer.fieldOfView, viewer.k1, viewer.k2, viewer.lensScale);
+    return text;
+}
+
 // The viewer's close key, next to the on-screen control.
 constexpr SDL_Keycode kCloseViewerKey = SDLK_F10;
 
@@ -74,7 +83,7 @@ struct ContextDeleter {
 class Player {
 public:
     Player(const PlayOptions& options, std::ostream& out, std::ostream& err)
-        : options_(options), out_(out), err_(err) {}
+        : options_(options), out_(out), err_(err), view_(options.viewer) {}
     ~Player() {
         engine_.reset();
         for (auto& [id, controller] : controllers_)
@@ -537,7 +546,7 @@ int Player::Run() {
     OpenAudio();
     if (!SetUpEngine()) return 2;
     out_ << "brambleton play: '" << startScene_ << "' from " << options_.content.string() << " at " << width_
-         << "x" << height_ << (options_.vr ? " in the viewer" : "")
+         << "x" << height_ << (options_.vr ? " in the viewer (" + Describe(options_.viewer) + ")" : "")
          << "; drag the mouse or use the arrow keys to look around"
          << (options_.vr ? ", F10 or the X at the top closes the viewer" : "") << "\n";
 

@@ -13,12 +13,15 @@
 #include <iosfwd>
 #include <string>
 
+#include "engine/render/gpu/ViewerParams.h"
+
 namespace engine {
 
 struct PlayOptions {
     std::filesystem::path content = "content";
     std::string scene;  // empty: the content's start scene (see StartScene)
     bool vr = false;    // the phone viewer's stereo view and close control
+    ViewerParams viewer;  // the lenses of that viewer (--viewer FILE)
     int width = 1280;
     int height = 720;
     bool fullscreen = false;

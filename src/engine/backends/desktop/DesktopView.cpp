@@ -2,24 +2,9 @@
 
 #include <epoxy/gl.h>
 
-#include "engine/render/Camera.h"
-
-#if __has_include("engine/render/gpu/GpuRenderer.h")
-#include "engine/render/gpu/GpuRenderer.h"
-#define BRAMBLETON_GPU_RENDERER 1
-#endif
+#include "engine/math/Color.h"
 
 namespace engine {
-
-#ifdef BRAMBLETON_GPU_RENDERER
-struct DesktopView::Renderer {
-    GpuRenderer gpu;
-    ViewerParams viewer;
-};
-#else
-struct DesktopView::Renderer {};
-#endif
-
 namespace {
 
 void ClearRect(int x, int y, int width, int height, Color color) {
@@ -28,20 +13,7 @@ void ClearRect(int x, int y, int width, int height, Color color) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void ClearView(int x, int width, int height) {
-    const Camera* camera = Camera::Main();
-    Color background = camera != nullptr ? camera->BackgroundColor() : Color(0, 0, 0, 1);
-    background.a = 1;
-    glScissor(x, 0, width, height);
-    glClearColor(background.r, background.g, background.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 }  // namespace
-
-DesktopView::DesktopView() : renderer_(std::make_unique<Renderer>()) {}
-
-DesktopView::~DesktopView() = default;
 
 bool DesktopView::Initialize(std::string& error) {
     if (epoxy_gl_version() < 33) {
@@ -49,14 +21,7 @@ bool DesktopView::Initialize(std::string& error) {
                 std::to_string(epoxy_gl_version() % 10) + "; the player needs 3.3";
         return false;
     }
-    // Core profile draws nothing without a vertex array bound.
-#ifdef BRAMBLETON_GPU_RENDERER
-    return renderer_->gpu.Initialize(error);
-#else
-    glGenVertexArrays(1, &vertexArray_);
-    glBindVertexArray(vertexArray_);
-    return true;
-#endif
+    return renderer_.Initialize(error);
 }
 
 Rect DesktopView::CloseButton(int width, int /*height*/) {
@@ -66,30 +31,14 @@ Rect DesktopView::CloseButton(int width, int /*height*/) {
 }
 
 void DesktopView::Draw(int width, int height, bool stereo) {
-#ifdef BRAMBLETON_GPU_RENDERER
-    if (stereo) {
-        renderer_->gpu.RenderFrameStereo(width, height, renderer_->viewer);
-    } else {
-        renderer_->gpu.RenderFrame(width, height);
+    if (!stereo) {
+        renderer_.RenderFrame(width, height);
+        return;
     }
-    if (!stereo) return;
+    renderer_.RenderFrameStereo(width, height, viewer_);
     glViewport(0, 0, width, height);
     glEnable(GL_SCISSOR_TEST);
     DrawCloseButton(width, height);
-    glDisable(GL_SCISSOR_TEST);
-    return;
-#endif
-    glViewport(0, 0, width, height);
-    glEnable(GL_SCISSOR_TEST);
-    if (stereo) {
-        const int half = width / 2;
-        ClearView(0, half, height);
-        ClearView(half, width - half, height);
-        ClearRect(half - 1, 0, 2, height, Color(0.5f, 0.5f, 0.5f, 1));
-        DrawCloseButton(width, height);
-    } else {
-        ClearView(0, width, height);
-    }
     glDisable(GL_SCISSOR_TEST);
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 // What the player's window shows each frame, drawn into the bound framebuffer of the
-// current OpenGL 3.3 core context: the cameras' picture (one view, or the phone viewer's
-// view, one distorted picture per eye side by side) and, in the viewer's view, its close
-// control.
-//
-// The GPU renderer (engine/render/gpu) draws the cameras when the engine is built with it;
-// an engine without it shows the main camera's background colour (black without a camera).
+// current OpenGL 3.3 core context: the cameras' picture drawn by the GPU renderer (one view,
+// or the phone viewer's view, one distorted picture per eye side by side) and, in the
+// viewer's view, its close control.
 
-#include <memory>
 #include <string>
 
 #include "engine/render/Rect.h"
+#include "engine/render/gpu/GpuRenderer.h"
+#include "engine/render/gpu/ViewerParams.h"
 
 namespace engine {
 
@@ -19,13 +17,10 @@ public:
     // Side of the viewer's close control, in pixels.
     static constexpr int kCloseButtonSize = 56;
 
-    DesktopView();
-    // Frees the renderer's GL objects; the context must still be current.
-    ~DesktopView();
-    DesktopView(const DesktopView&) = delete;
-    DesktopView& operator=(const DesktopView&) = delete;
+    // `viewer`: the lenses of the phone viewer the stereo view is drawn for.
+    explicit DesktopView(const ViewerParams& viewer = {}) : viewer_(viewer) {}
 
-    // Sets up GL state on the current context; false with `error` when it lacks what is needed.
+    // Sets up the renderer on the current context; false with `error` when it lacks what is needed.
     bool Initialize(std::string& error);
     // Draws one frame of `width` x `height` pixels; `stereo` for the viewer's view.
     void Draw(int width, int height, bool stereo);
@@ -33,10 +28,10 @@ public:
     static Rect CloseButton(int width, int height);
 
 private:
-    struct Renderer;
     void DrawCloseButton(int width, int height);
-    std::unique_ptr<Renderer> renderer_;
-    unsigned vertexArray_ = 0;
+    // Frees its GL objects with the view, so the view must go before the window's context.
+    GpuRenderer renderer_;
+    ViewerParams viewer_;
 };
 
 }  // namespace engine

@@ -175,6 +175,31 @@ struct View {
     Matrix4x4 projection;
     Matrix4x4 culling;
     Vector3 position;
+    GLuint framebuffer = 0;  // what the view draws into
+};
+
+// A colour and depth target: drawn into through `draw` (multisampled where the implementation
+// offers it), then resolved into `color`, a plain RGBA8 texture of gamma-encoded colour.
+struct DrawTarget {
+    GLuint framebuffer = 0;  // `color`, and the depth when not multisampled
+    GLuint color = 0;
+    GLuint depth = 0;
+    GLuint multisampleFramebuffer = 0;
+    GLuint multisampleColor = 0;
+    GLuint draw = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What a camera with a target texture draws into, and the copy of it that materials read: an
+// sRGB texture, so sampling it gives linear colour like every other texture. The copy also means
+// a camera can show its own texture (last frame's picture) without reading what it draws into.
+struct GpuRenderTexture {
+    Ref<RenderTexture> ref;
+    DrawTarget target;
+    GLuint sampled = 0;
+    GLuint sampledFramebuffer = 0;
+    bool drawn = false;
 };
 
 // The bound texture is read smoothly and never wraps: the glyph atlas, the shadow map and the
@@ -184,6 +209,18 @@ void SampleLinearClamped() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+GLint WrapOf(const Texture& texture) {
+    switch (texture.WrapMode()) {
+    case TextureWrapMode::Clamp:
+        return GL_CLAMP_TO_EDGE;
+    case TextureWrapMode::Mirror:
+        return GL_MIRRORED_REPEAT;
+    case TextureWrapMode::Repeat:
+        break;
+    }
+    return GL_REPEAT;
 }
 
 // The driver's message about a shader or a program, read with that kind's two queries.
@@ -282,18 +319,13 @@ struct GpuRenderer::Impl {
     GLsizeiptr quadCapacity = 0;
     GLuint emptyVao = 0;
 
-    // The picture is drawn into drawFramebuffer: the multisampled one when the implementation
-    // offers multisampling, resolved into sceneColor at the end, else the scene framebuffer
-    // itself. sceneColor is then copied (mono) or distorted (stereo) into the bound framebuffer.
-    GLuint sceneFramebuffer = 0;
-    GLuint sceneColor = 0;
-    GLuint sceneDepth = 0;
-    GLuint multisampleFramebuffer = 0;
-    GLuint multisampleColor = 0;
-    GLint samples = 0;
-    GLuint drawFramebuffer = 0;
-    int sceneWidth = 0;
-    int sceneHeight = 0;
+    // The picture is drawn into scene.draw and resolved into scene.color at the end, which is
+    // then copied (mono) or distorted (stereo) into the bound framebuffer.
+    DrawTarget scene;
+    GLint samples = 0;  // of every draw target; 1 or less: not multisampled
+    GLint maxTargetSize = 0;
+    std::unordered_map<const Texture*, GpuRenderTexture> renderTextures;
+    std::unordered_set<const Texture*> refusedTargets;  // warned about once
     GLuint shadowFramebuffer = 0;
     GLuint shadowMap = 0;
 
@@ -301,11 +333,13 @@ struct GpuRenderer::Impl {
     const GpuProgram* skyProgram = nullptr;
     const GpuProgram* blitProgram = nullptr;
     const GpuProgram* distortionProgram = nullptr;
+    const GpuProgram* decodeProgram = nullptr;
     const GpuProgram* uiProgram = nullptr;
     const GpuProgram* spriteProgram = nullptr;
 
     // Per-frame lists, kept so a steady frame allocates nothing.
-    std::vector<Camera*> cameras;
+    std::vector<Camera*> cameras;         // drawn into the picture
+    std::vector<Camera*> textureCameras;  // drawn into their target textures first
     std::vector<FrameRenderer> frameRenderers;
     std::unordered_map<const Shader*, const BuiltInShader*> builtIns;  // what each content shader is
     std::vector<DrawItem> items;
@@ -328,9 +362,17 @@ struct GpuRenderer::Impl {
     void Shutdown();
     const GpuProgram* Program(const BuiltInShader& shader, GpuGeometry geometry);
     const GpuProgram* ProgramFor(const Material* material, GpuGeometry geometry);
-    bool EnsureSceneTarget(int width, int height);
-    // Makes sceneColor hold the picture drawn into drawFramebuffer.
-    void ResolveScene();
+    // Gives `target` this size (made on first use); false, logged, when the implementation cannot
+    // draw into it.
+    bool EnsureTarget(DrawTarget& target, int width, int height);
+    // Makes target.color hold the picture drawn into target.draw.
+    void Resolve(const DrawTarget& target);
+    void FreeTarget(DrawTarget& target);
+    void FreeRenderTexture(GpuRenderTexture& texture);
+    // The draw target of a camera's target texture; null (with one warning) when too large.
+    GpuRenderTexture* RenderTextureFor(RenderTexture& texture);
+    // Draws the cameras with target textures, each into its texture.
+    void RenderTextureCameras();
 
     // --- resources ---
 
@@ -392,12 +434,22 @@ bool GpuRenderer::Impl::Initialize(std::string& error) {
     skyProgram = Program(ShaderLibrary::Sky(), GpuGeometry::Mesh);
     blitProgram = Program(ShaderLibrary::Blit(), GpuGeometry::Mesh);
     distortionProgram = Program(ShaderLibrary::Distortion(), GpuGeometry::Mesh);
+    decodeProgram = Program(ShaderLibrary::Decode(), GpuGeometry::Mesh);
     uiProgram = Program(*ShaderLibrary::Find("UI/Default"), GpuGeometry::Quads);
     spriteProgram = Program(*ShaderLibrary::Find("Sprites/Default"), GpuGeometry::Quads);
-    if (shadowProgram == nullptr || skyProgram == nullptr || blitProgram == nullptr || distortionProgram == nullptr) {
+    if (shadowProgram == nullptr || skyProgram == nullptr || blitProgram == nullptr || distortionProgram == nullptr ||
+        decodeProgram == nullptr) {
         error = "an internal shader does not compile (see the log)";
         return false;
     }
+
+    GLint maxTexture = 0;
+    GLint maxRenderbuffer = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    maxTargetSize = std::min(maxTexture, maxRenderbuffer);
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    samples = std::min(samples, kSamples);
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture);
@@ -461,21 +513,19 @@ void GpuRenderer::Impl::Shutdown() {
     textures.clear();
     for (auto& p : programs) glDeleteProgram(p->id);
     programs.clear();
-    const GLuint textureIds[] = {whiteTexture, glyphTexture, sceneColor, shadowMap};
-    glDeleteTextures(4, textureIds);
-    const GLuint renderbuffers[] = {sceneDepth, multisampleColor};
-    glDeleteRenderbuffers(2, renderbuffers);
-    const GLuint framebuffers[] = {sceneFramebuffer, shadowFramebuffer, multisampleFramebuffer};
-    glDeleteFramebuffers(3, framebuffers);
+    for (auto& [texture, t] : renderTextures) FreeRenderTexture(t);
+    renderTextures.clear();
+    FreeTarget(scene);
+    const GLuint textureIds[] = {whiteTexture, glyphTexture, shadowMap};
+    glDeleteTextures(3, textureIds);
+    glDeleteFramebuffers(1, &shadowFramebuffer);
     const GLuint buffers[] = {instanceBuffer, quadBuffer};
     glDeleteBuffers(2, buffers);
     const GLuint arrays[] = {quadVao, emptyVao};
     glDeleteVertexArrays(2, arrays);
-    whiteTexture = glyphTexture = sceneColor = shadowMap = sceneDepth = multisampleColor = 0;
-    sceneFramebuffer = shadowFramebuffer = multisampleFramebuffer = drawFramebuffer = 0;
+    whiteTexture = glyphTexture = shadowMap = shadowFramebuffer = 0;
     instanceBuffer = quadBuffer = quadVao = emptyVao = 0;
     samples = 0;
-    sceneWidth = sceneHeight = 0;
     instanceCapacity = quadCapacity = 0;
 }
 
@@ -593,60 +643,120 @@ const GpuProgram* GpuRenderer::Impl::ProgramFor(const Material* material, GpuGeo
     return p != nullptr ? p : Program(ShaderLibrary::Fallback(), geometry);
 }
 
-bool GpuRenderer::Impl::EnsureSceneTarget(int width, int height) {
-    if (sceneFramebuffer != 0 && width == sceneWidth && height == sceneHeight) return true;
-    if (sceneFramebuffer == 0) {
-        glGenFramebuffers(1, &sceneFramebuffer);
-        glGenTextures(1, &sceneColor);
-        glGenRenderbuffers(1, &sceneDepth);
-        glGetIntegerv(GL_MAX_SAMPLES, &samples);
-        samples = std::min(samples, kSamples);
-        if (samples > 1) {
-            glGenFramebuffers(1, &multisampleFramebuffer);
-            glGenRenderbuffers(1, &multisampleColor);
-        }
-    }
+bool GpuRenderer::Impl::EnsureTarget(DrawTarget& t, int width, int height) {
+    if (t.framebuffer != 0 && width == t.width && height == t.height) return true;
     const bool multisampled = samples > 1;
-    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    if (t.framebuffer == 0) {
+        glGenFramebuffers(1, &t.framebuffer);
+        glGenTextures(1, &t.color);
+        glGenRenderbuffers(1, &t.depth);
+    }
+    if (multisampled && t.multisampleFramebuffer == 0) {
+        glGenFramebuffers(1, &t.multisampleFramebuffer);
+        glGenRenderbuffers(1, &t.multisampleColor);
+    }
+    glBindTexture(GL_TEXTURE_2D, t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     SampleLinearClamped();
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, multisampled ? samples : 0, GL_DEPTH24_STENCIL8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     // Resolving needs no depth: the depth buffer belongs to whichever framebuffer is drawn into.
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              multisampled ? 0 : sceneDepth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, multisampled ? 0 : t.depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::Error("The renderer's " + std::to_string(width) + " x " + std::to_string(height) +
-                   " target is incomplete on this OpenGL implementation; nothing is drawn");
+        Log::Error("A " + std::to_string(width) + " x " + std::to_string(height) +
+                   " target of the renderer is incomplete on this OpenGL implementation; nothing is drawn into it");
+        t.width = t.height = 0;
         return false;
     }
-    drawFramebuffer = sceneFramebuffer;
+    t.draw = t.framebuffer;
     if (multisampled) {
-        glBindRenderbuffer(GL_RENDERBUFFER, multisampleColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.multisampleColor);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampleColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.multisampleFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.multisampleColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             // Drawn without multisampling rather than not at all.
             samples = 1;
-            return EnsureSceneTarget(width, height);
+            t.width = t.height = 0;
+            return EnsureTarget(t, width, height);
         }
-        drawFramebuffer = multisampleFramebuffer;
+        t.draw = t.multisampleFramebuffer;
     }
-    sceneWidth = width;
-    sceneHeight = height;
+    t.width = width;
+    t.height = height;
     return true;
 }
 
-void GpuRenderer::Impl::ResolveScene() {
-    if (drawFramebuffer == sceneFramebuffer) return;
+void GpuRenderer::Impl::Resolve(const DrawTarget& t) {
+    if (t.draw == t.framebuffer) return;
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFramebuffer);
-    glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.draw);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.framebuffer);
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void GpuRenderer::Impl::FreeTarget(DrawTarget& t) {
+    glDeleteTextures(1, &t.color);
+    const GLuint renderbuffers[] = {t.depth, t.multisampleColor};
+    glDeleteRenderbuffers(2, renderbuffers);
+    const GLuint framebuffers[] = {t.framebuffer, t.multisampleFramebuffer};
+    glDeleteFramebuffers(2, framebuffers);
+    t = DrawTarget{};
+}
+
+void GpuRenderer::Impl::FreeRenderTexture(GpuRenderTexture& t) {
+    FreeTarget(t.target);
+    glDeleteTextures(1, &t.sampled);
+    glDeleteFramebuffers(1, &t.sampledFramebuffer);
+    t.sampled = t.sampledFramebuffer = 0;
+}
+
+GpuRenderTexture* GpuRenderer::Impl::RenderTextureFor(RenderTexture& texture) {
+    const int width = texture.Width();
+    const int height = texture.Height();
+    if (width > maxTargetSize || height > maxTargetSize) {
+        if (refusedTargets.insert(&texture).second) {
+            Log::Warning("A camera draws into a " + std::to_string(width) + " x " + std::to_string(height) +
+                             " render texture, larger than the " + std::to_string(maxTargetSize) +
+                             " pixels a side this OpenGL implementation can draw into; that camera is not drawn. "
+                             "Make the render texture smaller",
+                         &texture);
+        }
+        return nullptr;
+    }
+    GpuRenderTexture& t = renderTextures[&texture];
+    if (t.ref.Get() != &texture) {
+        // A texture at an address a freed one had: start afresh.
+        FreeRenderTexture(t);
+        t = GpuRenderTexture{};
+        t.ref = &texture;
+    }
+    const bool resized = t.target.width != width || t.target.height != height;
+    if (!EnsureTarget(t.target, width, height)) return nullptr;
+    if (t.sampled == 0 || resized) {
+        if (t.sampled == 0) {
+            glGenTextures(1, &t.sampled);
+            glGenFramebuffers(1, &t.sampledFramebuffer);
+        }
+        glBindTexture(GL_TEXTURE_2D, t.sampled);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.sampledFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.sampled, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Error("The renderer cannot copy into an sRGB texture on this OpenGL implementation; cameras with "
+                       "target textures are not drawn",
+                       &texture);
+            return nullptr;
+        }
+        // Until a camera has drawn into it, it shows transparent black.
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        t.drawn = false;
+    }
+    return &t;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -707,6 +817,11 @@ const GpuMesh* GpuRenderer::Impl::MeshFor(const Mesh* mesh) {
 }
 
 GLuint GpuRenderer::Impl::TextureFor(const Texture* texture) {
+    if (!renderTextures.empty() && texture != nullptr) {
+        // What a camera drew, once it has; before that a render texture shows its own pixels.
+        const auto it = renderTextures.find(texture);
+        if (it != renderTextures.end() && it->second.ref.Get() == texture && it->second.drawn) return it->second.sampled;
+    }
     if (texture == nullptr || texture->Width() <= 0 || texture->Height() <= 0 || texture->GetPixels32().empty()) {
         return whiteTexture;
     }
@@ -730,9 +845,7 @@ GLuint GpuRenderer::Impl::TextureFor(const Texture* texture) {
                         filter == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
-    const GLint wrap = texture->WrapMode() == TextureWrapMode::Clamp    ? GL_CLAMP_TO_EDGE
-                       : texture->WrapMode() == TextureWrapMode::Mirror ? GL_MIRRORED_REPEAT
-                                                                        : GL_REPEAT;
+    const GLint wrap = WrapOf(*texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     return t.id;
@@ -851,6 +964,7 @@ bool GpuRenderer::Impl::MakeView(Camera& camera, int left, int width, int height
     if (std::abs(cameraAspect - aspect) > 1e-3f && aspect > 0) v.projection(0, 0) *= cameraAspect / aspect;
     v.position = camera.GetSceneObject().GetTransform().Position();
     v.culling = camera.CullingMatrix();
+    v.framebuffer = scene.draw;
     return true;
 }
 
@@ -886,14 +1000,76 @@ void GpuRenderer::Impl::GatherRenderers() {
 
 void GpuRenderer::Impl::GatherCameras() {
     cameras.clear();
+    textureCameras.clear();
     for (const Ref<Camera>& ref : Camera::AllEnabled()) {
         Camera* camera = ref.Get();
-        // Cameras drawing into render textures are not drawn (see docs/RENDERING_AND_UI.md).
-        if (camera != nullptr && camera->IsActiveAndEnabled() && camera->TargetTexture() == nullptr) {
-            cameras.push_back(camera);
+        if (camera == nullptr || !camera->IsActiveAndEnabled()) continue;
+        (camera->TargetTexture() != nullptr ? textureCameras : cameras).push_back(camera);
+    }
+    const auto byDepth = [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); };
+    InsertionSort(cameras, byDepth);
+    InsertionSort(textureCameras, byDepth);
+    // The GL copies of render textures that were freed go with them.
+    for (auto it = renderTextures.begin(); it != renderTextures.end();) {
+        if (it->second.ref.Get() == nullptr) {
+            FreeRenderTexture(it->second);
+            refusedTargets.erase(it->first);
+            it = renderTextures.erase(it);
+        } else {
+            ++it;
         }
     }
-    InsertionSort(cameras, [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+}
+
+void GpuRenderer::Impl::RenderTextureCameras() {
+    if (textureCameras.empty()) return;
+    for (Camera* camera : textureCameras) {
+        GpuRenderTexture* t = RenderTextureFor(*camera->TargetTexture());
+        if (t == nullptr) continue;
+        View view;
+        if (!MakeView(*camera, 0, t->target.width, t->target.height, view)) continue;
+        view.framebuffer = t->target.draw;
+        // Each such camera has the shadow map to itself: it may stand far from the others.
+        shadowReady = false;
+        RenderView(view);
+        Resolve(t->target);
+        // The copy materials read is sRGB, so the gamma-encoded picture is decoded on the way and
+        // encoded again as it is stored (always on OpenGL ES; on desktop OpenGL when asked).
+        glBindFramebuffer(GL_FRAMEBUFFER, t->sampledFramebuffer);
+        glViewport(0, 0, t->target.width, t->target.height);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        SetBlend(GpuBlend::Opaque);
+        SetCull(GpuCull::None);
+        if (!es) glEnable(GL_FRAMEBUFFER_SRGB);
+        glUseProgram(decodeProgram->id);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, t->target.color);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        if (!es) glDisable(GL_FRAMEBUFFER_SRGB);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+        const RenderTexture& texture = *camera->TargetTexture();
+        glBindTexture(GL_TEXTURE_2D, t->sampled);
+        if (texture.GetFilterMode() == FilterMode::Point) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        } else {
+            // A monitor seen from afar shrinks its picture: mipmaps keep it from shimmering.
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        }
+        const GLint wrap = WrapOf(texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        t->drawn = true;
+    }
+    glBindVertexArray(0);
+    // The picture's cameras make their own shadow map.
+    shadowReady = false;
 }
 
 void GpuRenderer::Impl::GatherLights() {
@@ -1023,7 +1199,7 @@ void GpuRenderer::Impl::RenderShadowMap(const View& view) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     stats.shadowCasters += static_cast<int>(items.size());
     shadowReady = true;
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, view.framebuffer);
 }
 
 void GpuRenderer::Impl::CollectRenderers(const View& view) {
@@ -1229,7 +1405,7 @@ void GpuRenderer::Impl::RenderView(const View& view) {
     Camera& camera = *view.camera;
     ++stats.cameras;
     if (!shadowReady) RenderShadowMap(view);
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, view.framebuffer);
     glViewport(view.x, view.y, view.width, view.height);
     glScissor(view.x, view.y, view.width, view.height);
     glEnable(GL_SCISSOR_TEST);
@@ -1501,7 +1677,8 @@ void GpuRenderer::Impl::BeginFrame(int width, int height) {
     GatherCameras();
     GatherLights();
     GatherRenderers();
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    RenderTextureCameras();
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.draw);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
@@ -1587,7 +1764,7 @@ void GpuRenderer::RenderFrame(int width, int height) {
     Impl& r = *impl_;
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    if (!r.EnsureSceneTarget(width, height)) return;
+    if (!r.EnsureTarget(r.scene, width, height)) return;
     r.BeginFrame(width, height);
     for (Camera* camera : r.cameras) {
         View view;
@@ -1596,8 +1773,8 @@ void GpuRenderer::RenderFrame(int width, int height) {
     r.DrawCanvases(nullptr, RenderMode::ScreenSpaceOverlay, Device::ScreenWidth(), Device::ScreenHeight(), 0, 0,
                    static_cast<float>(width), static_cast<float>(height));
     r.EndFrame();
-    r.ResolveScene();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.sceneFramebuffer);
+    r.Resolve(r.scene);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
@@ -1608,7 +1785,7 @@ void GpuRenderer::RenderFrameStereo(int width, int height, const ViewerParams& v
     Impl& r = *impl_;
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    if (!r.EnsureSceneTarget(width, height)) return;
+    if (!r.EnsureTarget(r.scene, width, height)) return;
     r.BeginFrame(width, height);
     const int eyeWidth = width / 2;
     for (int eye = 0; eye < 2; ++eye) {
@@ -1631,7 +1808,7 @@ void GpuRenderer::RenderFrameStereo(int width, int height, const ViewerParams& v
                        static_cast<float>(eyeX), 0, static_cast<float>(eyeWidth), static_cast<float>(height));
     }
     r.EndFrame();
-    r.ResolveScene();
+    r.Resolve(r.scene);
 
     // The distortion pass, from the picture of both eyes into the bound framebuffer.
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
@@ -1640,7 +1817,7 @@ void GpuRenderer::RenderFrameStereo(int width, int height, const ViewerParams& v
     glDisable(GL_CULL_FACE);
     glUseProgram(r.distortionProgram->id);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, r.sceneColor);
+    glBindTexture(GL_TEXTURE_2D, r.scene.color);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(r.emptyVao);
     const float eyeAspect = static_cast<float>(eyeWidth) / static_cast<float>(height);

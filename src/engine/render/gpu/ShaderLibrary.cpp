@@ -330,6 +330,17 @@ uniform sampler2D u_Source;
 void main() { o_Color = texture(u_Source, v_UV); }
 )";
 
+// A gamma-encoded picture handed over linear, for a target that encodes what it stores.
+constexpr const char* kDecode = R"(
+uniform sampler2D u_Source;
+void main() {
+    vec4 c = texture(u_Source, v_UV);
+    vec3 low = c.rgb / 12.92;
+    vec3 high = pow((c.rgb + 0.055) / 1.055, vec3(2.4));
+    o_Color = vec4(mix(low, high, step(vec3(0.04045), c.rgb)), c.a);
+}
+)";
+
 // Barrel distortion per eye: each output pixel reads the eye's picture further out, so the
 // viewer's lens, which bends the other way, shows it straight.
 constexpr const char* kDistortion = R"(
@@ -421,6 +432,11 @@ const BuiltInShader& ShaderLibrary::Blit() {
 
 const BuiltInShader& ShaderLibrary::Distortion() {
     static const BuiltInShader s{"Hidden/Distortion", GpuGeometry::Mesh, "#define FULLSCREEN\n", kDistortion, GpuBlend::Opaque, GpuCull::None, 0, false, {}};
+    return s;
+}
+
+const BuiltInShader& ShaderLibrary::Decode() {
+    static const BuiltInShader s{"Hidden/Decode", GpuGeometry::Mesh, "#define FULLSCREEN\n", kDecode, GpuBlend::Opaque, GpuCull::None, 0, false, {}};
     return s;
 }
 

@@ -44,11 +44,13 @@ public:
     static const BuiltInShader* Find(std::string_view name);
     // What draws materials whose shader nobody provides: a magenta and white checker.
     static const BuiltInShader& Fallback();
-    // The shadow map pass, the sky, the copy to the screen and the lens distortion pass.
+    // The shadow map pass, the sky, the copy to the screen, the lens distortion pass, and the
+    // copy of a render texture's picture into the sRGB texture materials read.
     static const BuiltInShader& ShadowPass();
     static const BuiltInShader& Sky();
     static const BuiltInShader& Blit();
     static const BuiltInShader& Distortion();
+    static const BuiltInShader& Decode();
     // The full source of one stage for one kind of geometry: the prelude for the context (GLSL
     // 330 or GLSL ES 300), the defines, then the stage's code.
     static std::string Source(const BuiltInShader& shader, GpuGeometry geometry, bool vertexStage, bool es);

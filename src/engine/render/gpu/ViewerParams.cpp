@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/assets/FileBytes.h"
+
 namespace engine {
 
 bool ViewerParams::FromJson(const Json& json, ViewerParams& out, std::string& error) {
@@ -40,6 +42,22 @@ bool ViewerParams::FromJson(const Json& json, ViewerParams& out, std::string& er
         read.*(field->member) = value.get<float>();
     }
     out = read;
+    return true;
+}
+
+bool ViewerParams::FromFile(const std::filesystem::path& file, ViewerParams& out, std::string& error) {
+    constexpr std::uintmax_t kMaxBytes = 1024u * 1024u;
+    std::string text;
+    Json json;
+    std::string reason;
+    if (!ReadFileBytes(file, kMaxBytes, text, reason) || !ParseJson(text, json, reason)) {
+        error = "cannot read the viewer file '" + file.string() + "' as JSON: " + reason;
+        return false;
+    }
+    if (!FromJson(json, out, reason)) {
+        error = "the viewer file '" + file.string() + "': " + reason;
+        return false;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 // coefficients 0.34 and 0.55); a viewer file overrides any of them:
 //   { "eyeSeparation": 0.064, "fieldOfView": 60, "k1": 0.34, "k2": 0.55, "lensScale": 1.0 }
 
+#include <filesystem>
 #include <string>
 
 #include "engine/reflection/Json.h"
@@ -25,6 +26,9 @@ struct ViewerParams {
     // Reads the fields a viewer file sets; false with `error` (naming the key) when one is not a
     // number in its range. Keys not given keep their current values.
     static bool FromJson(const Json& json, ViewerParams& out, std::string& error);
+    // Reads a viewer file (at most 1 MiB of JSON, read like every JSON file of the engine) over
+    // `out`; false with `error` naming the file and what is wrong, `out` untouched.
+    static bool FromFile(const std::filesystem::path& file, ViewerParams& out, std::string& error);
 };
 
 }  // namespace engine
