@@ -259,6 +259,7 @@ REGISTER_COMPONENT(Bear, "Corvane.Brambleton.Bear") {
         .Field("irisStandardOffset", &Bear::irisStandardOffset)
         .Field("irisCollapseOffset", &Bear::irisCollapseOffset)
         .Field("wayPoints", &Bear::wayPoints)
+        .State("gradeValue", &Bear::gradeValue)
         .Operation("SetGradeValue", &Bear::SetGradeValue)
         .Operation("ChangeToEndColor", &Bear::ChangeToEndColor)
         .Operation("ChangeToStartColor", &Bear::ChangeToStartColor)

@@ -8,6 +8,7 @@
 #include "engine/reflection/Registration.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
 #include "engine/time/Time.h"
 
 namespace Corvane::Brambleton {
@@ -44,9 +45,12 @@ void EyesMovement::Update() {
     leftEyeOffset = CalculateEyeOffset(Current(leftEyeExpression));
     rightEyeOffset = separateEyes ? CalculateEyeOffset(Current(rightEyeExpression)) : leftEyeOffset;
     if (eyesMaterial == nullptr || !renderer) return;
-    eyesMaterial->SetVector(LeftEyeOffsetShaderName, engine::Vector4(leftEyeOffset.x, leftEyeOffset.y, 0, 0));
-    eyesMaterial->SetVector(RightEyeOffsetShaderName,
-                            engine::Vector4(rightEyeOffset.x, rightEyeOffset.y, 0, 0));
+    // Property names are interned once for the process; looking them up takes the shader
+    // registry's lock, which a hundred characters would take twice a frame each.
+    static const int left = engine::Shader::PropertyToID(LeftEyeOffsetShaderName);
+    static const int right = engine::Shader::PropertyToID(RightEyeOffsetShaderName);
+    eyesMaterial->SetVector(left, engine::Vector4(leftEyeOffset.x, leftEyeOffset.y, 0, 0));
+    eyesMaterial->SetVector(right, engine::Vector4(rightEyeOffset.x, rightEyeOffset.y, 0, 0));
 }
 
 const EyeExpression* EyesMovement::Current(const EyeExpression* expression) const {
@@ -118,21 +122,19 @@ void EyesMovement::StopBlinking() {
 }
 
 engine::Routine EyesMovement::Blink() {
+    // Each wait counts frame deltas from 0 at every end of frame until it reaches its duration
+    // (a duration of 0 or less ends at once). The count lives here rather than in a nested
+    // routine per wait, which would allocate its frame for every pause and every blink.
     while (true) {
-        const float low = std::min(minTimeBetweenBlinks, maxTimeBetweenBlinks);
-        const float high = std::max(minTimeBetweenBlinks, maxTimeBetweenBlinks);
-        co_await Wait(low + (high - low) * std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
-        isBlinking = true;
-        co_await Wait(blinkTime);
-        isBlinking = false;
-    }
-}
-
-engine::Routine EyesMovement::Wait(float duration) {
-    float counter = 0;
-    while (counter < duration) {
-        co_await engine::EndOfFrame();
-        counter += engine::Time::DeltaTime();
+        for (const bool pause : {true, false}) {
+            const float low = std::min(minTimeBetweenBlinks, maxTimeBetweenBlinks);
+            const float high = std::max(minTimeBetweenBlinks, maxTimeBetweenBlinks);
+            const float duration =
+                pause ? low + (high - low) * std::uniform_real_distribution<float>(0.0f, 1.0f)(random) : blinkTime;
+            for (float counter = 0; counter < duration; counter += engine::Time::DeltaTime())
+                co_await engine::EndOfFrame();
+            isBlinking = pause;
+        }
     }
 }
 
@@ -149,6 +151,10 @@ REGISTER_COMPONENT(EyesMovement, "Corvane.Brambleton.EyesMovement") {
         .Field("blinkTime", &EyesMovement::blinkTime)
         .Field("minTimeBetweenBlinks", &EyesMovement::minTimeBetweenBlinks)
         .Field("maxTimeBetweenBlinks", &EyesMovement::maxTimeBetweenBlinks)
+        .State("leftEyeOffset", &EyesMovement::leftEyeOffset)
+        .State("rightEyeOffset", &EyesMovement::rightEyeOffset)
+        .State("isBlinking", &EyesMovement::isBlinking)
+        .State("separateEyes", &EyesMovement::separateEyes)
         .Operation("SetExpression", &EyesMovement::SetExpression)
         .Operation("SetLeftEyeExpression", &EyesMovement::SetLeftEyeExpression)
         .Operation("SetRightEyeExpression", &EyesMovement::SetRightEyeExpression)

@@ -65,7 +65,6 @@ private:
     const EyeExpression* Lookup(const std::string& id);
     engine::Vector2 CalculateEyeOffset(const EyeExpression* expression) const;
     engine::Routine Blink();
-    engine::Routine Wait(float duration);
 
     engine::Ref<engine::Renderer> renderer;
     engine::Ref<engine::Transform> targetBone;

@@ -20,7 +20,8 @@ void Raccoon::StartClapLoop() {
 }
 
 REGISTER_COMPONENT(Raccoon, "Corvane.Brambleton.Raccoon") {
-    type.Operation("InvertClap", &Raccoon::InvertClap)
+    type.State("leftClap", &Raccoon::leftClap)
+        .Operation("InvertClap", &Raccoon::InvertClap)
         .Operation("StartClapLoop", &Raccoon::StartClapLoop)
         .Operation("StartClapLoop", &Raccoon::StartClapLoopAfter);
 }

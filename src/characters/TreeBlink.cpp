@@ -12,14 +12,16 @@
 namespace Corvane::Brambleton {
 
 void TreeBlink::Awake() {
-    _renderer = GetComponent<engine::Renderer>();
-    _source = GetComponent<engine::AudioSource>();
+    // A tree's mesh is a node of its model's copy, which content names; by default the renderer
+    // and the source are this object's own.
+    if (!_renderer) _renderer = GetComponent<engine::Renderer>();
+    if (!_source) _source = GetComponent<engine::AudioSource>();
     engine::Renderer* renderer = _renderer.Get();
     material = renderer != nullptr ? renderer->GetMaterial() : nullptr;
     if (material == nullptr) {
         engine::Log::Warning(
-            "TreeBlink: no renderer with a material on this object, so the tree cannot pulse; put "
-            "TreeBlink beside the tree's renderer",
+            "TreeBlink: no renderer with a material, so the tree cannot pulse; set '_renderer' to "
+            "the tree's renderer or put TreeBlink beside it",
             this);
     }
 }
@@ -68,6 +70,9 @@ REGISTER_COMPONENT(TreeBlink, "Corvane.Brambleton.TreeBlink") {
         .Field("blinkTime", &TreeBlink::blinkTime)
         .Field("blinkOnce", &TreeBlink::blinkOnce)
         .Field("onBlinkComplete", &TreeBlink::onBlinkComplete)
+        .Field("_renderer", &TreeBlink::_renderer)
+        .Field("_source", &TreeBlink::_source)
+        .State("isBlinking", &TreeBlink::isBlinking)
         .Operation("StartBlinking", &TreeBlink::StartBlinking)
         .Operation("StopBlinking", &TreeBlink::StopBlinking);
 }

@@ -1,11 +1,12 @@
-// The bear as the GPU renderer draws it, from its real prefab, materials and eye atlas, with its
-// components wired as the prefab's root carries them: normal, collapsed and revived, and a close-up
+// The bear as the GPU renderer draws it, from its real prefab, materials and eye atlas: normal, collapsed and revived, and a close-up
 // of an eye expression change. A broken grade property, iris offset or atlas offset changes the
 // picture; and the picture must not depend on whether the eyes or the bear woke first.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "characters/Bear.h"
@@ -53,33 +54,31 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(ready) << "no offscreen OpenGL: " << failure; }
 
-    // The bear's prefab in front of a camera, with the eyes and the bear added to its root to wake
-    // together in `order`.
+    // The bear's prefab in front of a camera, its components waking in `order` (the prefab
+    // carries the eyes first), and no blink to catch in a picture.
     Bear& Build(WakeOrder order) {
-        std::string error;
-        EXPECT_TRUE(testsupport::BuildSceneDocument(engine::Json::parse(R"({ "objects": [
+        engine::Json bear = engine::Json::parse(std::ifstream(std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "content" /
+                                                              "Prefabs" / "Characters" / "Bear.prefab.json"));
+        engine::Json& components = bear["components"];
+        auto of = [&](const char* type) {
+            return std::find_if(components.begin(), components.end(), [&](const engine::Json& c) { return c["type"] == type; });
+        };
+        auto eyes = of("Corvane.Brambleton.EyesMovement");
+        auto body = of("Corvane.Brambleton.Bear");
+        EXPECT_TRUE(eyes != components.end() && body != components.end() && eyes < body);
+        (*eyes)["minTimeBetweenBlinks"] = 100;
+        (*eyes)["maxTimeBetweenBlinks"] = 100;
+        if (order == WakeOrder::BearFirst) std::iter_swap(eyes, body);
+        bear["transform"] = {{"position", {0, 0, 1.45}}, {"rotation", {0, 180, 0}}};
+        engine::Json scene = engine::Json::parse(R"({ "objects": [
           { "name": "Sun", "transform": { "rotation": [45, 35, 0] },
             "components": [ { "type": "Light", "kind": "Directional", "color": [1, 0.95, 0.85, 1] } ] },
           { "name": "Camera", "components": [ { "type": "Camera", "tag": "MainCamera", "clearFlags": "SolidColor",
-                                                "backgroundColor": [0.75, 0.85, 0.95, 1] } ] },
-          { "id": "bear", "template": "Prefabs/Characters/Bear",
-            "transform": { "position": [0, 0, 1.45], "rotation": [0, 180, 0] } } ] })"),
-                                                    error))
-            << error;
-        SceneObject& root = *SceneObject::Find("Bear");
-        const engine::Json eyes = {{"renderer", "#Head"},
-                                   {"targetBone", "#EyeTarget"},
-                                   {"expressionsOffsets", "Characters/Bear/EyeExpressions"},
-                                   {"eyesMaterialNumber", 2},
-                                   {"minTimeBetweenBlinks", 100},
-                                   {"maxTimeBetweenBlinks", 100}};
-        const engine::Json bear = {{"bearRenderer", "#Head"},
-                                   {"mouthExpressionAssetFile", "Characters/Bear/MouthExpressions"}};
-        const std::pair<std::string_view, engine::Json> eyesFirst[] = {
-            {"Corvane.Brambleton.EyesMovement", eyes}, {"Corvane.Brambleton.Bear", bear}};
-        const bool first = order == WakeOrder::EyesFirst;
-        testsupport::AddAuthoredTogether(root, {eyesFirst[first ? 0 : 1], eyesFirst[first ? 1 : 0]});
-        return *root.GetComponent<Bear>();
+                                                "backgroundColor": [0.75, 0.85, 0.95, 1] } ] } ] })");
+        scene["objects"].push_back(bear);
+        std::string error;
+        EXPECT_TRUE(testsupport::BuildSceneDocument(scene, error)) << error;
+        return *SceneObject::Find("Bear")->GetComponent<Bear>();
     }
 
     EyesMovement& Eyes() { return *SceneObject::Find("Bear")->GetComponent<EyesMovement>(); }

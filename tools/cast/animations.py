@@ -328,14 +328,15 @@ def controller_for(name, clips):
                       {"to": "Collapse", "conditions": _trigger("Collapse"), "canTransitionToSelf": False},
                       {"to": "Revival", "conditions": _trigger("Revive"), "canTransitionToSelf": False}]
     if name == "Raccoon":
-        # Which paw leads follows "LeftClap"; a change waits for the end of the clap under way.
+        # The paw that leads the first clap follows "LeftClap".
         states += [state("StartClapLoop", [
             {"to": "LeftClap", "hasExitTime": True, "exitTime": 1, "conditions": [{"parameter": "LeftClap", "mode": "If"}]},
             {"to": "RightClap", "hasExitTime": True, "exitTime": 1, "conditions": [{"parameter": "LeftClap", "mode": "IfNot"}]}]),
-            state("LeftClap", [{"to": "RightClap", "hasExitTime": True, "exitTime": 0.99,
-                                "conditions": [{"parameter": "LeftClap", "mode": "IfNot"}]}]),
-            state("RightClap", [{"to": "LeftClap", "hasExitTime": True, "exitTime": 0.99,
-                                 "conditions": [{"parameter": "LeftClap", "mode": "If"}]}])]
+            # Once clapping, the paws take turns on their own: the flip of "LeftClap" on a clap's
+            # frame can land on two game frames in a row (a 30 fps frame spans one or two at 60),
+            # so the turns cannot wait for it.
+            state("LeftClap", [{"to": "RightClap", "hasExitTime": True, "exitTime": 0.99}]),
+            state("RightClap", [{"to": "LeftClap", "hasExitTime": True, "exitTime": 0.99}])]
         any_state.append({"to": "StartClapLoop", "conditions": _trigger("StartClapLoop"), "canTransitionToSelf": False})
     for extra, trigger in (("JumpOut", "JumpOut"), ("Shake", "Shake"), ("EarTwitch", "EarTwitch"), ("Sing", "Sing"),
                            ("Giggle", "Giggle")):

@@ -120,12 +120,20 @@ void AddContentDefinitions(Json& defs) {
                              {"additionalProperties", false}};
     const auto components = TypesOf(TypeKind::Component, false);
     defs["Component"] = TypedObject(TypesOf(TypeKind::Component, true), Json{{"enabled", boolean}});
-    defs["Override"] = TypedObject(components, Json{{"enabled", boolean}, {"path", string}});
+    const Json id{{"type", "string"}, {"minLength", 1}};
+    defs["Override"] = Json{
+        {"anyOf",
+         {TypedObject(components, Json{{"enabled", boolean}, {"path", string}, {"id", id}}),
+          Json{{"type", "object"},
+               {"description", "names the object at \"path\" for the references of this file"},
+               {"required", {"id"}},
+               {"properties", {{"path", string}, {"id", id}}},
+               {"additionalProperties", false}}}}};
     defs["Object"] = Json{
         {"description", "a scene object, or a copy of a template when it names one"},
         {"type", "object"},
         {"properties",
-         {{"id", {{"type", "string"}, {"minLength", 1}}},
+         {{"id", id},
           {"name", string},
           {"active", boolean},
           {"layer", {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}},

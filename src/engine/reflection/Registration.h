@@ -164,6 +164,28 @@ public:
         return *this;
     }
 
+    // Declares run-time state a run may read by name (a scenario's "field" expectation) and
+    // content may not set: it has no schema, default or copy, and reading it from content fails.
+    template <class C, class V>
+    TypeBuilder& State(std::string name, V C::*member) {
+        static_assert(std::is_base_of_v<C, T>, "the state must belong to T or a base of T");
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = FieldTraits<V>::Name();
+        field.currentTypeName = &FieldTraits<V>::Name;
+        field.state = true;
+        field.read = [](void*, const Json&, ReadContext& context) {
+            return context.Fail("this is run-time state; content cannot set it");
+        };
+        field.write = [member](const void* self) {
+            return FieldTraits<V>::Write(Self<C>(const_cast<void*>(self))->*member);
+        };
+        field.copy = [](void*, const void*, CloneContext&) {};
+        info_.states_.push_back(std::move(field));
+        lastIsField_ = false;
+        return *this;
+    }
+
     // Says what the text value of the field (or the argument of the operation) declared last
     // names outside its file: "scene", "voiceClip", ... The content check resolves it through the
     // reference check registered for that kind. With `when`, only while the bool field of that

@@ -52,6 +52,8 @@ struct FieldInfo {
     std::string refersWhen;
     // The record type of a record field or a list of records; null otherwise.
     const TypeInfo* (*recordType)() = nullptr;
+    // Run-time state that runs and tools may read (scenario expectations); content cannot set it.
+    bool state = false;
 };
 
 // An operation callable by name, with no argument or one.
@@ -93,7 +95,8 @@ public:
     // Whether this type is `other` or derives from it.
     bool IsA(const TypeInfo& other) const;
 
-    // The field with this name, searching base types too; null when there is none.
+    // The field with this name, searching base types too; null when there is none. Run-time
+    // state declared with TypeBuilder::State is found too (it reads, content cannot set it).
     const FieldInfo* FindField(std::string_view name) const;
     // The operation with this name, searching base types too; null when there is none.
     const OperationInfo* FindOperation(std::string_view name) const;
@@ -134,6 +137,7 @@ private:
     std::type_index cppType_ = typeid(void);
     bool registered_ = false;
     std::vector<FieldInfo> fields_;
+    std::vector<FieldInfo> states_;  // not authored, so no schema, default, copy or suggestion
     std::vector<OperationInfo> operations_;
     std::vector<EnumValue> enumValues_;
     std::function<std::unique_ptr<Component>()> createComponent_;

@@ -80,6 +80,9 @@ const FieldInfo* TypeInfo::FindField(std::string_view name) const {
         for (const FieldInfo& f : t->fields_) {
             if (f.name == name) return &f;
         }
+        for (const FieldInfo& f : t->states_) {
+            if (f.name == name) return &f;
+        }
     }
     return nullptr;
 }

@@ -147,7 +147,7 @@ public:
             context->SetBase(&pending.path);
             for (auto it = pending.fields->begin(); it != pending.fields->end(); ++it) {
                 const std::string& key = it.key();
-                if (key == "type" || (pending.isOverride && key == "path")) continue;
+                if (key == "type" || (pending.isOverride && (key == "path" || key == "id"))) continue;
                 if (key == "enabled" && pending.type->FindField("enabled") == nullptr) {
                     if (pending.isOverride) {
                         if (!it.value().is_boolean()) {
@@ -354,8 +354,11 @@ private:
         for (std::size_t i = 0; i < overrides.size(); ++i) {
             Enter item(path, Index(i));
             const Json& o = overrides[i];
-            if (!o.is_object() || !o.contains("type") || !o["type"].is_string()) {
-                return Fail(*file, path, "an override is { \"path\": \"Child/Grandchild\", \"type\": ..., field: value }");
+            const bool named = o.is_object() && o.contains("id");
+            if (!o.is_object() || (!o.contains("type") && !named) || (o.contains("type") && !o["type"].is_string())) {
+                return Fail(*file, path,
+                            "an override is { \"path\": \"Child/Grandchild\", \"type\": ..., field: value } or "
+                            "{ \"path\": \"Child/Grandchild\", \"id\": ... }");
             }
             SceneObject* target = root;
             if (o.contains("path")) {
@@ -369,6 +372,21 @@ private:
                     }
                     target = &found->GetSceneObject();
                 }
+            }
+            // The nodes of a copy have no ids of their own (a model's never do); the file holding the
+            // instance names the ones its references need.
+            if (named) {
+                const Json& id = o["id"];
+                if (!id.is_string() || id.get_ref<const std::string&>().empty()) {
+                    Enter p(path, Key("id"));
+                    return Fail(*file, path, "an id is a non-empty string");
+                }
+                if (!outerScope->emplace(id.get<std::string>(), target).second) {
+                    Enter p(path, Key("id"));
+                    return Fail(*file, path, "the id \"" + id.get<std::string>() + "\" is used twice in this file");
+                }
+                target->SetContentId(id.get<std::string>());
+                if (!o.contains("type")) continue;
             }
             const std::string& typeName = o["type"].get_ref<const std::string&>();
             const TypeInfo* type = TypeRegistry::Find(typeName);

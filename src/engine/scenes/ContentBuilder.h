@@ -11,7 +11,10 @@
 // A template instance node:
 //   { "template": "Prefabs/NextButton", "id": "next", "name": "Next", "transform": { ... },
 //     "overrides": [ { "path": "Label", "type": "Text", "text": "Go" } ] }
-// "path" names a descendant of the instance's root ("" or left out: the root itself).
+// "path" names a descendant of the instance's root ("" or left out: the root itself). An
+// override with an "id" (and no "type", or one as above) gives that object an id in the file
+// that holds the instance, so its references can reach inside the copy:
+//     { "path": "Model/Body/Head", "id": "head" }   then   "renderer": "#head"
 // Ids are scoped to their file: a template's own references stay inside the template;
 // overrides are read in the scope of the file that holds the instance.
 //

@@ -55,8 +55,12 @@ public:
     bool loud = false;
     engine::EventHook<> onStart;
     engine::Ref<engine::TextAsset> notes;
+    int starts = 0;  // run-time state
 
-    void Start() override { onStart.Invoke(); }
+    void Start() override {
+        ++starts;
+        onStart.Invoke();
+    }
 };
 
 REGISTER_COMPONENT(Wiring, "Tests.Wiring") {
@@ -70,7 +74,8 @@ REGISTER_COMPONENT(Wiring, "Tests.Wiring") {
         .Field("speed", &Wiring::speed)
         .Field("loud", &Wiring::loud)
         .Field("onStart", &Wiring::onStart)
-        .Field("notes", &Wiring::notes);
+        .Field("notes", &Wiring::notes)
+        .State("starts", &Wiring::starts);
 }
 
 class SceneLoadingTest : public testsupport::EngineTest {
@@ -330,6 +335,81 @@ TEST_F(SceneLoadingTest, TemplatesAreCopiedWithOverridesAndTheirOwnIds) {
     EXPECT_EQ(label.GetComponent<Recorder>()->target.Get(), SceneObject::Find("Other"));
     EXPECT_NE(SceneObject::Find("Button"), nullptr) << "an instance without a name keeps the template's";
     EXPECT_EQ(SceneObject::Find("Pointer")->GetComponent<Recorder>()->target.Get(), next);
+}
+
+// A model's copy has no ids of its own; the file holding the instance names the nodes its
+// references need, and each copy resolves to its own nodes.
+TEST_F(SceneLoadingTest, OverridesNameObjectsInsideACopyForTheHoldersReferences) {
+    content.Write("Prefabs/Figure.prefab.json", R"({ "name": "Figure", "children": [
+      { "name": "Body", "children": [ { "name": "Head", "components": [ { "type": "Tests.Recorder", "label": "head" } ] } ] } ] })");
+    content.Write("Prefabs/Puppet.prefab.json", R"({ "name": "Puppet",
+      "components": [ { "type": "Tests.Wiring", "recorder": "#head", "anchor": "#body" } ],
+      "children": [ { "template": "Prefabs/Figure", "name": "Model", "overrides": [
+        { "path": "Body/Head", "id": "head", "type": "Tests.Recorder", "lastValue": 7 },
+        { "path": "Body", "id": "body" } ] } ] })");
+    Scene("Stage", R"({ "objects": [
+      { "id": "left", "template": "Prefabs/Puppet", "name": "Left" },
+      { "id": "right", "template": "Prefabs/Puppet", "name": "Right" },
+      { "name": "Pointer", "components": [ { "type": "Tests.Recorder", "target": "#head" } ] },
+      { "template": "Prefabs/Figure", "overrides": [ { "path": "Body/Head", "id": "head" } ] } ] })");
+    manager->LoadScene("Stage");
+    Step();
+    ASSERT_EQ(log.CountLevel(engine::LogLevel::Error), 0) << log.Entries().back().message;
+    for (const char* name : {"Left", "Right"}) {
+        SCOPED_TRACE(name);
+        SceneObject& puppet = *SceneObject::Find(name);
+        const Wiring& wiring = *puppet.GetComponent<Wiring>();
+        SceneObject& head = puppet.GetTransform().Find("Model/Body/Head")->GetSceneObject();
+        EXPECT_EQ(wiring.recorder.Get(), head.GetComponent<Recorder>()) << "the id reaches the copy's own node";
+        EXPECT_EQ(wiring.anchor.Get(), puppet.GetTransform().Find("Model/Body"));
+        EXPECT_EQ(head.GetComponent<Recorder>()->lastValue, 7) << "an override may name and set at once";
+    }
+    const engine::Transform* figureHead = SceneObject::Find("Figure")->GetTransform().Find("Body/Head");
+    ASSERT_NE(figureHead, nullptr);
+    EXPECT_EQ(SceneObject::Find("Pointer")->GetComponent<Recorder>()->target.Get(), &figureHead->GetSceneObject())
+        << "the scene's own id, not the one inside the puppets' file";
+    EXPECT_EQ(figureHead->GetSceneObject().ContentId(), "head") << "runs find named nodes by their id";
+
+    struct Case {
+        const char* overrides;
+        const char* message;
+    };
+    const Case mistakes[] = {
+        {R"([ { "path": "Body", "id": "x" }, { "path": "Body/Head", "id": "x" } ])",
+         "/objects/0/overrides/1/id: the id \"x\" is used twice in this file"},
+        {R"([ { "path": "Body", "id": "" } ])", "/objects/0/overrides/0/id: an id is a non-empty string"},
+        {R"([ { "path": "Body", "id": 3 } ])", "/objects/0/overrides/0/id: an id is a non-empty string"},
+        {R"([ { "path": "Tail", "id": "tail" } ])", "/objects/0/overrides/0/path: the template has no object at \"Tail\""},
+        {R"([ { "path": "Body" } ])", "/objects/0/overrides/0: an override is"},
+    };
+    for (const Case& c : mistakes) {
+        SCOPED_TRACE(c.overrides);
+        Scene("Bad", std::string(R"({ "objects": [ { "template": "Prefabs/Figure", "overrides": )") + c.overrides + " } ] }");
+        log.Clear();
+        manager->LoadScene("Bad");
+        Step();
+        ASSERT_EQ(log.CountLevel(engine::LogLevel::Error), 1);
+        EXPECT_THAT(log.Entries().back().message, HasSubstr(c.message));
+    }
+}
+
+// Run-time state is read by name (scenario expectations do) but is no authored field.
+TEST_F(SceneLoadingTest, RunTimeStateReadsByNameButContentCannotSetIt) {
+    const engine::TypeInfo& type = *engine::TypeRegistry::Find("Tests.Wiring");
+    Scene("Live", R"({ "objects": [ { "name": "W", "components": [ { "type": "Tests.Wiring" } ] } ] })");
+    manager->LoadScene("Live");
+    Step(2);
+    const engine::FieldInfo* starts = type.FindField("starts");
+    ASSERT_NE(starts, nullptr);
+    EXPECT_EQ(starts->write(static_cast<engine::Object*>(SceneObject::Find("W")->GetComponent<Wiring>())), 1);
+    for (const engine::FieldInfo* field : type.AllFields()) EXPECT_NE(field->name, "starts") << "no schema, default or copy";
+    EXPECT_EQ(type.Defaults().count("starts"), 0u);
+
+    Scene("Bad", R"({ "objects": [ { "components": [ { "type": "Tests.Wiring", "starts": 5 } ] } ] })");
+    log.Clear();
+    manager->LoadScene("Bad");
+    Step();
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "/objects/0/components/0/starts: this is run-time state; content cannot set it"), 1);
 }
 
 TEST_F(SceneLoadingTest, TemplatesCopiedInCodeWakeUpAndFailCleanly) {
