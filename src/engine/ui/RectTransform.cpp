@@ -201,6 +201,10 @@ void FieldTraits<RectAnchoredPosition>::Copy(RectAnchoredPosition& dst, const Re
     dst.value = src.owner != nullptr ? src.owner->AnchoredPosition() : src.value;
 }
 
+REGISTER_ENUM(RectAxis, "RectAxis") {
+    type.Doc("An axis of a layout rectangle.").Value("Horizontal", RectAxis::Horizontal).Value("Vertical", RectAxis::Vertical);
+}
+
 REGISTER_COMPONENT(RectTransform, "RectTransform") {
     type.Doc("The rectangle a UI object occupies, placed relative to its parent's rectangle.");
     type.Field("anchorMin", &RectTransform::anchorMin_)
