@@ -12,6 +12,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/input/KeyCode.h"
 #include "engine/reflection/FieldTraits.h"
+#include "engine/reflection/JsonLocation.h"
 #include "engine/reflection/MemberPath.h"
 #include "engine/reflection/Suggest.h"
 #include "engine/reflection/TypeRegistry.h"
@@ -655,7 +656,13 @@ bool LoadScenario(const std::string& path, Scenario& scenario, std::string& erro
         error = path + ": " + error;
         return false;
     }
-    return ParseScenario(document, path, scenario, error);
+    // Messages about the file and its steps name the line, as authors find them in an editor.
+    if (!ParseScenario(document, path, scenario, error)) {
+        error = PlaceJsonPointer(error, path, text);
+        return false;
+    }
+    for (ScenarioStep& step : scenario.timeline) step.where = PlaceJsonPointer(step.where, path, text);
+    return true;
 }
 
 }  // namespace engine
