@@ -171,7 +171,8 @@ std::string PlaceJsonPointer(std::string_view message, std::string_view file, st
     if (pointer == "/") return std::string(message);
     const TextPosition at = LocateJsonPointer(text, pointer);
     if (at.line == 0) return std::string(message);
-    return std::string(file) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + std::string(rest);
+    return std::string(file) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
+           std::string(rest);
 }
 
 }  // namespace engine

@@ -35,7 +35,8 @@ std::string ContentName(const ParsedJson& parsed) {
 
 }  // namespace
 
-bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error, std::string_view shown) {
+bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error,
+                      std::string_view shown) {
     const std::string name = shown.empty() ? file.filename().string() : std::string(shown);
     std::string text;
     if (!ReadFileBytes(file, kMaxJsonBytes, text, error)) {
@@ -55,7 +56,8 @@ std::string WithLineAndColumn(const std::string& error, const std::filesystem::p
     const std::string file = error.substr(0, colon);
     std::string text;
     std::string unused;
-    if (!ResourceStore::IsSafePath(file) || !ReadFileBytes(root / file, kMaxJsonBytes, text, unused)) return error;
+    if (!ResourceStore::IsSafePath(file) || !ReadFileBytes(root / file, kMaxJsonBytes, text, unused))
+        return error;
     return PlaceJsonPointer(error, file, text);
 }
 

@@ -488,8 +488,9 @@ const FieldInfo* FindExpectedField(const TypeInfo& type, std::string_view name) 
 
 std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step) {
     if (scenario.duration > 0 && step.at > scenario.duration) {
-        return "the step at " + NumberText(step.at) + " s comes after the run ends (\"duration\": " +
-               NumberText(scenario.duration) + " s), so it would never run";
+        return "the step at " + NumberText(step.at) +
+               " s comes after the run ends (\"duration\": " + NumberText(scenario.duration) +
+               " s), so it would never run";
     }
     const SceneManager* scenes = SceneManager::Current();
     const auto noScene = [&](const Json& name) -> std::string {
@@ -503,12 +504,14 @@ std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step) {
     if (e.contains("sceneLoaded")) return noScene(e["sceneLoaded"]);
     if (e.contains("activeScene")) return noScene(e["activeScene"]);
     if (e.contains("field")) {
-        const MemberPath path = ParseMemberPath(e["field"].get<std::string>(), true).value();  // the shape check passed it
+        const MemberPath path =
+            ParseMemberPath(e["field"].get<std::string>(), true).value();  // the shape check passed it
         const TypeInfo* type = TypeRegistry::Find(path.type);
         if (type == nullptr) {
             std::vector<std::string_view> names = TypeRegistry::NamesOf(TypeKind::Component);
             names.push_back("SceneObject");
-            return "no type '" + path.type + "' is registered, so this can never hold" + DidYouMean(path.type, names);
+            return "no type '" + path.type + "' is registered, so this can never hold" +
+                   DidYouMean(path.type, names);
         }
         if (FindExpectedField(*type, path.member) == nullptr) {
             return path.type + " has no field '" + path.member + "', so this can never hold" +
@@ -661,7 +664,8 @@ bool LoadScenario(const std::string& path, Scenario& scenario, std::string& erro
         error = PlaceJsonPointer(error, path, text);
         return false;
     }
-    for (ScenarioStep& step : scenario.timeline) step.where = PlaceJsonPointer(step.where, path, text);
+    for (ScenarioStep& step : scenario.timeline)
+        step.where = PlaceJsonPointer(step.where, path, text);
     return true;
 }
 
