@@ -49,8 +49,11 @@ void AddPlayCommand(CLI::App& app) {
     play->add_flag("--fullscreen", options->fullscreen, "Fill the screen");
     play->add_option("--data-dir", *dataDir,
                      "Folder of the stored settings (default: the user's data folder)");
-    play->add_option("--language", options->language,
-                     "Play in this language of the story's table (\"Italian\")");
+    play->add_option(
+        "--language", options->language,
+        "Play in this language of the story's table (\"Italian\"), as if picked in the menu: it is "
+        "stored as \"languagePicked\"; without it the stored pick, else the system language, else "
+        "Italian, as the menu chooses at start-up");
     play->add_option("--quit-after", options->quitAfter, "Close the window after this many seconds")
         ->check(CLI::Range(0.0, 86400.0));
     play->add_option("--script", *script, "Scripted input: a JSON file of timed steps (see below)");

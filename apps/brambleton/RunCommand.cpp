@@ -49,6 +49,12 @@ Settings and language:
   it, else Italian, which is then stored as "languagePicked". Content without
   that template has no language to choose. Scenes change the language later
   only through their own hooks, as in play.
+  Stored settings the story reads:
+    "languagePicked"      string: the picked language (above)
+    "firstTimeClapScene"  integer: 1 once a clap scene was completed; the clap
+                          scene then only shows its buttons, asking no claps
+    "isFirstOpening"      integer: absent or 0, the menu's first opening
+    "sliderVRVal"         integer: the menu's VR switch, 1 (the default) on
 A run fails (exit 1) when an expectation fails; when an error is logged or a
 content file cannot be read, unless a "log" expectation with a count other
 than 0 matches that line (at its "level", or any level when none is given),

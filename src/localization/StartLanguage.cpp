@@ -16,20 +16,21 @@ namespace {
 
 std::string ListOf(const std::vector<std::string>& names) {
     std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
     return list.empty() ? "none" : list;
 }
 
 bool ChooseStartLanguage(const std::optional<std::string>& requested, engine::StoryLanguage::Choice& choice,
                          std::string& error) {
     const std::string prefab = std::string(SingletonUtility::PrefabFolder) + LocalizationSystem::PrefabName;
-    LocalizationSystem* table =
-        SingletonUtility::LoadFromResources(LocalizationSystem::PrefabName) != nullptr ? LocalizationSystem::Instance()
-                                                                                      : nullptr;
+    LocalizationSystem* table = SingletonUtility::LoadFromResources(LocalizationSystem::PrefabName) != nullptr
+                                    ? LocalizationSystem::Instance()
+                                    : nullptr;
     if (table == nullptr) {
         if (!requested) return true;
-        error = "the language " + *requested + " cannot be set: the content has no language table (" + prefab +
-                " with a LocalizationSystem)";
+        error = "the language " + *requested + " cannot be set: the content has no language table (" +
+                prefab + " with a LocalizationSystem)";
         return false;
     }
     const std::vector<std::string>& known = table->KnownLanguages();

@@ -50,8 +50,10 @@ rm -rf "$viewer_dir"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cat > "$work/late.json" <<'JSON'
-{ "startScene": "Meadow", "duration": 1, "timeline": [ { "at": 2, "expect": { "activeScene": "Meadow" } } ] }
+{ "startScene": "Meadow", "duration": 1, "timeline": [
+  { "at": 2, "expect": { "activeScene": "Meadow" } } ] }
 JSON
+expect 1 "late.json:2:3: /timeline/0: the step at 2 s comes after the run ends" run "$work/late.json" --content "$source/samples/hello" --quiet
 expect 1 "could never be evaluated" run "$work/late.json" --content "$source/samples/hello" --quiet
 expect 1 "could never be evaluated" render "$work/late.json" --content "$source/samples/hello" --out "$work/pictures" --quiet
 expect 1 "could never be evaluated" film "$work/late.json" --content "$source/samples/hello" -o "$work/late.mp4" --quiet

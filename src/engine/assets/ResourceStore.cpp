@@ -132,7 +132,8 @@ Asset* ResourceStore::Finish(const std::string& path, std::size_t kind, const As
     std::unique_ptr<Asset> asset;
     if (payload) asset = k.make(payload, makeError);
     if (!asset) {
-        const std::string message = "The " + k.name + " at '" + Printable(path) + "' could not be read: " + makeError;
+        const std::string message =
+            "The " + k.name + " at '" + Printable(path) + "' could not be read: " + makeError;
         Log::Warning(message);
         if (onReadFailed) onReadFailed(message);
         return nullptr;

@@ -160,4 +160,19 @@ TextPosition LocateJsonPointer(std::string_view text, std::string_view pointer) 
     return PositionOfOffset(text, found);
 }
 
+std::string PlaceJsonPointer(std::string_view message, std::string_view file, std::string_view text) {
+    if (message.size() <= file.size() + 3 || message.substr(0, file.size()) != file ||
+        message.substr(file.size(), 3) != ": /") {
+        return std::string(message);
+    }
+    const std::string_view rest = message.substr(file.size() + 2);
+    const std::string_view pointer = rest.substr(0, rest.find(": "));
+    // The whole document has nothing to point at; a syntax error names its own line.
+    if (pointer == "/") return std::string(message);
+    const TextPosition at = LocateJsonPointer(text, pointer);
+    if (at.line == 0) return std::string(message);
+    return std::string(file) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
+           std::string(rest);
+}
+
 }  // namespace engine

@@ -35,7 +35,8 @@ std::string ContentName(const ParsedJson& parsed) {
 
 }  // namespace
 
-bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error, std::string_view shown) {
+bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::string& error,
+                      std::string_view shown) {
     const std::string name = shown.empty() ? file.filename().string() : std::string(shown);
     std::string text;
     if (!ReadFileBytes(file, kMaxJsonBytes, text, error)) {
@@ -52,17 +53,12 @@ bool ReadJsonDocument(const std::filesystem::path& file, Json& document, std::st
 std::string WithLineAndColumn(const std::string& error, const std::filesystem::path& root) {
     const std::size_t colon = error.find(": /");
     if (colon == std::string::npos || colon == 0) return error;
-    const std::size_t pointerEnd = error.find(": ", colon + 2);
     const std::string file = error.substr(0, colon);
-    const std::string pointer = error.substr(colon + 2, pointerEnd == std::string::npos ? std::string::npos : pointerEnd - colon - 2);
-    // The whole file has nothing to point at; a syntax error names its own line.
-    if (pointer == "/" || !ResourceStore::IsSafePath(file)) return error;
     std::string text;
     std::string unused;
-    if (!ReadFileBytes(root / file, kMaxJsonBytes, text, unused)) return error;
-    const TextPosition at = LocateJsonPointer(text, pointer);
-    if (at.line == 0) return error;
-    return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + error.substr(colon);
+    if (!ResourceStore::IsSafePath(file) || !ReadFileBytes(root / file, kMaxJsonBytes, text, unused))
+        return error;
+    return PlaceJsonPointer(error, file, text);
 }
 
 namespace {

@@ -72,7 +72,8 @@ SceneManager::Parsed SceneManager::Parse(const std::filesystem::path& file, cons
                                          bool decodeAssets) {
     Parsed parsed;
     // Messages name the file as the author knows it, below the content folder.
-    const std::filesystem::path shown = store != nullptr ? file.lexically_relative(store->Root()) : file.filename();
+    const std::filesystem::path shown =
+        store != nullptr ? file.lexically_relative(store->Root()) : file.filename();
     if (!ReadJsonDocument(file, parsed.document, parsed.error, shown.generic_string())) return parsed;
     if (decodeAssets && store != nullptr) parsed.assets = store->Preload(ContentBuilder::CollectAssets(parsed.document));
     return parsed;
@@ -197,8 +198,8 @@ void SceneManager::Begin(Request& request, Parsed parsed) {
     World& world = World::Current();
     building_ = std::make_unique<Building>();
     building_->scene = &world.CreateScene(request.name, "Scenes/" + request.name, false);
-    building_->build = std::make_unique<SceneBuild>(store, std::move(parsed.document), "Scenes/" + request.name + ".scene.json",
-                                                    *building_->scene);
+    building_->build = std::make_unique<SceneBuild>(
+        store, std::move(parsed.document), "Scenes/" + request.name + ".scene.json", *building_->scene);
     building_->request = std::move(request);
 }
 

@@ -247,14 +247,12 @@ bool Player::SetUpEngine() {
         }
     }
     // Before the first scene, as the menu chooses it at start-up (and --language as a pick in it).
-    StoryLanguage::Choice choice;
     const std::optional<std::string> requested =
         options_.language.empty() ? std::nullopt : std::optional<std::string>(options_.language);
-    if (!StoryLanguage::Choose(requested, choice, error)) {
-        err_ << "brambleton play: " << (requested ? "--language " + *requested + ": " : std::string()) << error << "\n";
+    if (!StoryLanguage::Apply(requested, error)) {
+        err_ << "brambleton play: " << error << "\n";
         return false;
     }
-    if (!choice.language.empty()) Log::Info("The story plays in " + choice.language + " (" + choice.reason + ")");
     scenes.LoadScene(startScene_);
     return true;
 }

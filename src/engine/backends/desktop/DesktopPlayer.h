@@ -26,7 +26,7 @@ struct PlayOptions {
     int height = 720;
     bool fullscreen = false;
     std::filesystem::path dataDirectory;  // empty: the user's data folder
-    std::string language;                 // empty: English
+    std::string language;                 // picked before the first scene; empty: the menu's start-up choice
     double quitAfter = 0;                 // > 0: the window is closed after this many seconds
     std::filesystem::path script;         // scripted input (see PlayScript.h), when set
     std::string tracePath;                // write the trace (JSON lines) here, when set

@@ -12,6 +12,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/input/KeyCode.h"
 #include "engine/reflection/FieldTraits.h"
+#include "engine/reflection/JsonLocation.h"
 #include "engine/reflection/MemberPath.h"
 #include "engine/reflection/Suggest.h"
 #include "engine/reflection/TypeRegistry.h"
@@ -487,8 +488,9 @@ const FieldInfo* FindExpectedField(const TypeInfo& type, std::string_view name) 
 
 std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step) {
     if (scenario.duration > 0 && step.at > scenario.duration) {
-        return "the step at " + NumberText(step.at) + " s comes after the run ends (\"duration\": " +
-               NumberText(scenario.duration) + " s), so it would never run";
+        return "the step at " + NumberText(step.at) +
+               " s comes after the run ends (\"duration\": " + NumberText(scenario.duration) +
+               " s), so it would never run";
     }
     const SceneManager* scenes = SceneManager::Current();
     const auto noScene = [&](const Json& name) -> std::string {
@@ -502,12 +504,14 @@ std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step) {
     if (e.contains("sceneLoaded")) return noScene(e["sceneLoaded"]);
     if (e.contains("activeScene")) return noScene(e["activeScene"]);
     if (e.contains("field")) {
-        const MemberPath path = ParseMemberPath(e["field"].get<std::string>(), true).value();  // the shape check passed it
+        const MemberPath path =
+            ParseMemberPath(e["field"].get<std::string>(), true).value();  // the shape check passed it
         const TypeInfo* type = TypeRegistry::Find(path.type);
         if (type == nullptr) {
             std::vector<std::string_view> names = TypeRegistry::NamesOf(TypeKind::Component);
             names.push_back("SceneObject");
-            return "no type '" + path.type + "' is registered, so this can never hold" + DidYouMean(path.type, names);
+            return "no type '" + path.type + "' is registered, so this can never hold" +
+                   DidYouMean(path.type, names);
         }
         if (FindExpectedField(*type, path.member) == nullptr) {
             return path.type + " has no field '" + path.member + "', so this can never hold" +
@@ -655,7 +659,14 @@ bool LoadScenario(const std::string& path, Scenario& scenario, std::string& erro
         error = path + ": " + error;
         return false;
     }
-    return ParseScenario(document, path, scenario, error);
+    // Messages about the file and its steps name the line, as authors find them in an editor.
+    if (!ParseScenario(document, path, scenario, error)) {
+        error = PlaceJsonPointer(error, path, text);
+        return false;
+    }
+    for (ScenarioStep& step : scenario.timeline)
+        step.where = PlaceJsonPointer(step.where, path, text);
+    return true;
 }
 
 }  // namespace engine

@@ -69,11 +69,13 @@ SceneObject* Descend(SceneObject& from, std::string_view path, bool activeOnly) 
 void CollectNodeNames(const Json& node, std::set<std::string, std::less<>>& names) {
     if (!node.is_object()) return;
     for (const char* key : {"id", "name"}) {
-        if (auto it = node.find(key); it != node.end() && it->is_string()) names.insert(it->get<std::string>());
+        if (auto it = node.find(key); it != node.end() && it->is_string())
+            names.insert(it->get<std::string>());
     }
     for (const char* key : {"objects", "children"}) {
         if (auto it = node.find(key); it != node.end() && it->is_array()) {
-            for (const Json& child : *it) CollectNodeNames(child, names);
+            for (const Json& child : *it)
+                CollectNodeNames(child, names);
         }
     }
 }
@@ -117,7 +119,9 @@ bool ScenarioRun::IsKnownObject(std::string_view idOrName) {
         for (auto it = std::filesystem::recursive_directory_iterator(options_.content, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
             const std::string file = it->path().filename().string();
-            if (!it->is_regular_file(ec) || (!EndsWith(file, ".scene.json") && !EndsWith(file, ".prefab.json"))) continue;
+            if (!it->is_regular_file(ec) ||
+                (!EndsWith(file, ".scene.json") && !EndsWith(file, ".prefab.json")))
+                continue;
             Json document;
             std::string error;
             if (ReadJsonDocument(it->path(), document, error)) CollectNodeNames(document, knownNames_);
@@ -142,7 +146,9 @@ void ScenarioRun::NoteLoadedObjects() {
     }
 }
 
-void ScenarioRun::Fail(const ScenarioStep& step, const std::string& message) { FailRun(step.where, message); }
+void ScenarioRun::Fail(const ScenarioStep& step, const std::string& message) {
+    FailRun(step.where, message);
+}
 
 void ScenarioRun::FailRun(const std::string& where, const std::string& message) {
     if (!failure_.empty()) return;
@@ -154,7 +160,8 @@ void ScenarioRun::FailRun(const std::string& where, const std::string& message) 
 
 bool ScenarioRun::Allows(const std::string& message, const char* level) const {
     for (const AllowedLog& allowed : allowingLogs_) {
-        if ((allowed.level.empty() || allowed.level == level) && message.find(allowed.text) != std::string::npos) {
+        if ((allowed.level.empty() || allowed.level == level) &&
+            message.find(allowed.text) != std::string::npos) {
             return true;
         }
     }
@@ -169,10 +176,11 @@ void ScenarioRun::Refuse(const std::string& message, const char* level, const st
         ++allowedErrors_;
         return;
     }
-    FailRun(scenario_.file, what + ": \"" + message +
-                                "\" (fix what it names; a scenario that provokes it on purpose expects it with "
-                                "{ \"log\": \"...\", \"level\": \"" +
-                                level + "\" }, or says \"allowErrors\": true, or runs with --allow-errors)");
+    FailRun(scenario_.file,
+            what + ": \"" + message +
+                "\" (fix what it names; a scenario that provokes it on purpose expects it with "
+                "{ \"log\": \"...\", \"level\": \"" +
+                level + "\" }, or says \"allowErrors\": true, or runs with --allow-errors)");
 }
 
 class ScenarioRun::ErrorWatch final : public LogSink {
@@ -185,7 +193,8 @@ public:
     void Write(const LogEntry& entry) override {
         if (entry.level != LogLevel::Error) return;
         // The object it concerns, as the terminal shows it, so the message says where.
-        const std::string line = entry.context.empty() ? entry.message : entry.message + " (" + entry.context + ")";
+        const std::string line =
+            entry.context.empty() ? entry.message : entry.message + " (" + entry.context + ")";
         run_.Refuse(line, "error", "an error was logged that no expectation allows");
     }
 
@@ -254,9 +263,8 @@ bool ScenarioRun::SetUp(std::ostream& err) {
         engine::Trace::Record("setting-changed", std::move(fields));
     };
 
-    engine_->AddModule<ResourcesModule>(options_.content).Store().onReadFailed = [this](const std::string& message) {
-        Refuse(message, "warning", "content could not be read");
-    };
+    engine_->AddModule<ResourcesModule>(options_.content).Store().onReadFailed =
+        [this](const std::string& message) { Refuse(message, "warning", "content could not be read"); };
     auto& scenes = engine_->AddModule<SceneManager>();
     scenes.sceneLoaded += [this](Scene& scene, LoadSceneMode mode) {
         NoteLoadedObjects();
@@ -283,15 +291,10 @@ bool ScenarioRun::SetUp(std::ostream& err) {
 }
 
 bool ScenarioRun::ApplyLanguage(std::ostream& err) {
-    StoryLanguage::Choice choice;
     std::string error;
-    if (!StoryLanguage::Choose(options_.language, choice, error)) {
-        err << "brambleton: " << (options_.language ? "--language " + *options_.language + ": " : std::string()) << error
-            << "\n";
-        return false;
-    }
-    if (!choice.language.empty()) Log::Info("The story plays in " + choice.language + " (" + choice.reason + ")");
-    return true;
+    if (StoryLanguage::Apply(options_.language, error)) return true;
+    err << "brambleton: " << error << "\n";
+    return false;
 }
 
 void ScenarioRun::RunDue(double now, bool expectations) {
@@ -327,7 +330,8 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
         return 2;
     }
     for (const ScenarioStep& step : scenario_.timeline) {
-        if (std::optional<AllowedLog> allowed = AllowedLogOf(step)) allowingLogs_.push_back(std::move(*allowed));
+        if (std::optional<AllowedLog> allowed = AllowedLogOf(step))
+            allowingLogs_.push_back(std::move(*allowed));
     }
     const ErrorWatch errors(*this);
     if (!SetUp(err)) return 2;
@@ -377,8 +381,8 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
     out << "passed: " << checked_ << " expectations held over " << Time::FrameCount() << " frames ("
         << Time::RealTimeExact() << " s)";
     if (allowedErrors_ > 0) {
-        out << "; " << allowedErrors_ << (allowedErrors_ == 1 ? " error" : " errors")
-            << " let through by " << (options_.allowErrors ? "--allow-errors" : "\"allowErrors\"");
+        out << "; " << allowedErrors_ << (allowedErrors_ == 1 ? " error" : " errors") << " let through by "
+            << (options_.allowErrors ? "--allow-errors" : "\"allowErrors\"");
     }
     out << "\n";
     return 0;

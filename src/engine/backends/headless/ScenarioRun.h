@@ -31,7 +31,7 @@ struct RunOptions {
     std::optional<double> delta;        // overrides the scenario's
     std::optional<std::string> startScene;  // overrides the scenario's
     bool progress = false;              // show progress on the terminal
-    bool allowErrors = false;           // error log lines do not fail the run (as the scenario's "allowErrors")
+    bool allowErrors = false;  // error log lines do not fail the run (as the scenario's "allowErrors")
     std::optional<std::string> language;  // play in this language of the table, as if picked in the menu
     std::string audioOut;               // write the mixed sound output here (WAV), when set
     RunObserver* observer = nullptr;    // told about the run's start, frames and end, when set

@@ -1,5 +1,7 @@
 #include "engine/backends/headless/StoryLanguage.h"
 
+#include "engine/log/Log.h"
+
 namespace engine {
 namespace {
 
@@ -10,7 +12,9 @@ StoryLanguage::Chooser& Registered() {
 
 }  // namespace
 
-void StoryLanguage::Register(Chooser chooser) { Registered() = std::move(chooser); }
+void StoryLanguage::Register(Chooser chooser) {
+    Registered() = std::move(chooser);
+}
 
 bool StoryLanguage::Choose(const std::optional<std::string>& requested, Choice& choice, std::string& error) {
     choice = Choice{};
@@ -18,6 +22,16 @@ bool StoryLanguage::Choose(const std::optional<std::string>& requested, Choice& 
     if (!requested) return true;
     error = "this build has no language table to play '" + *requested + "' with";
     return false;
+}
+
+bool StoryLanguage::Apply(const std::optional<std::string>& requested, std::string& error) {
+    Choice choice;
+    if (!Choose(requested, choice, error)) {
+        if (requested) error = "--language " + *requested + ": " + error;
+        return false;
+    }
+    if (!choice.language.empty()) Log::Info("The story plays in " + choice.language + " (" + choice.reason + ")");
+    return true;
 }
 
 }  // namespace engine

@@ -18,12 +18,16 @@ public:
     };
     // Picks and applies the language; `requested` is one asked for by name (--language), else the
     // stored or the device's language decides. False with `error` for a name the table lacks.
-    using Chooser = std::function<bool(const std::optional<std::string>& requested, Choice& choice, std::string& error)>;
+    using Chooser =
+        std::function<bool(const std::optional<std::string>& requested, Choice& choice, std::string& error)>;
 
     // Sets the chooser; the last registration wins.
     static void Register(Chooser chooser);
     // Runs the registered chooser; without one, true with an empty choice (or false for a request).
     static bool Choose(const std::optional<std::string>& requested, Choice& choice, std::string& error);
+    // Chooses and logs "The story plays in <language> (<why>)"; false with `error` ("--language
+    // NAME: why not") when the requested language cannot be played.
+    static bool Apply(const std::optional<std::string>& requested, std::string& error);
 };
 
 }  // namespace engine
