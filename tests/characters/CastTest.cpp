@@ -155,4 +155,21 @@ TEST_F(CastTest, AOnceTreeRisesOnceAndStaysNearThePeak) {
               engine::Color(last, last, last, 1));
 }
 
+// The tree's mesh is a node of its model's copy; the prefab names it for TreeBlink, whose
+// pulse must reach what that node draws.
+TEST_F(CastTest, TheBundledTreePulsesTheMeshInsideItsModel) {
+    Build(R"({ "objects": [ { "template": "Prefabs/Scenery/Tree" } ] })");
+    auto& tree = Find<TreeBlink>("Tree");
+    const engine::Transform* mesh = SceneObject::Find("Tree")->GetTransform().Find("Model/Tree");
+    ASSERT_NE(mesh, nullptr);
+    const auto& renderer = *mesh->GetSceneObject().GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(tree.Material(), nullptr);
+    EXPECT_EQ(renderer.SharedMaterialAt(0), tree.Material()) << "the mesh draws the tree's own copy";
+    StepSixteenth();
+    tree.StartBlinking();
+    StepSixteenth(8);
+    EXPECT_NE(renderer.SharedMaterialAt(0)->GetColor(TreeBlink::DetailColorShaderName), engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning), 0);
+}
+
 }  // namespace casttest

@@ -143,16 +143,10 @@ public:
     template <class C, class V>
     TypeBuilder& Field(std::string name, V C::*member) {
         static_assert(std::is_base_of_v<C, T>, "the field must belong to T or a base of T");
-        FieldInfo field;
-        field.name = std::move(name);
-        field.typeName = FieldTraits<V>::Name();
-        field.currentTypeName = &FieldTraits<V>::Name;
+        FieldInfo field = Readable(std::move(name), member);
         field.assetType = AssetTypeOf<V>::Get();
         field.read = [member](void* self, const Json& value, ReadContext& context) {
             return FieldTraits<V>::Read(value, Self<C>(self)->*member, context);
-        };
-        field.write = [member](const void* self) {
-            return FieldTraits<V>::Write(Self<C>(const_cast<void*>(self))->*member);
         };
         field.copy = [member](void* target, const void* source, CloneContext& context) {
             FieldTraits<V>::Copy(Self<C>(target)->*member, Self<C>(const_cast<void*>(source))->*member, context);
@@ -169,16 +163,10 @@ public:
     template <class C, class V>
     TypeBuilder& State(std::string name, V C::*member) {
         static_assert(std::is_base_of_v<C, T>, "the state must belong to T or a base of T");
-        FieldInfo field;
-        field.name = std::move(name);
-        field.typeName = FieldTraits<V>::Name();
-        field.currentTypeName = &FieldTraits<V>::Name;
+        FieldInfo field = Readable(std::move(name), member);
         field.state = true;
         field.read = [](void*, const Json&, ReadContext& context) {
             return context.Fail("this is run-time state; content cannot set it");
-        };
-        field.write = [member](const void* self) {
-            return FieldTraits<V>::Write(Self<C>(const_cast<void*>(self))->*member);
         };
         field.copy = [](void*, const void*, CloneContext&) {};
         info_.states_.push_back(std::move(field));
@@ -292,6 +280,19 @@ private:
         info_.operations_.push_back(std::move(op));
         lastIsField_ = false;
         return *this;
+    }
+
+    // What fields and state share: the name, the type's name and how the value is written out.
+    template <class C, class V>
+    static FieldInfo Readable(std::string name, V C::*member) {
+        FieldInfo field;
+        field.name = std::move(name);
+        field.typeName = FieldTraits<V>::Name();
+        field.currentTypeName = &FieldTraits<V>::Name;
+        field.write = [member](const void* self) {
+            return FieldTraits<V>::Write(Self<C>(const_cast<void*>(self))->*member);
+        };
+        return field;
     }
 
     TypeInfo& info_;
