@@ -1,10 +1,6 @@
 // Pictures drawn by the GPU renderer offscreen (Mesa's software rasteriser through EGL), compared
-// with committed golden pictures, and the properties of every built-in shader shown to reach it.
-//
-// Tolerance: llvmpipe draws the same on one machine, but versions round differently, so a picture
-// matches its golden when no more than 0.5 % of its pixels differ by more than 24 levels in any
-// channel and the mean difference stays under 1.5 levels. BRAMBLETON_UPDATE_GOLDENS=1 writes the
-// pictures as the new goldens instead (look at them before committing).
+// with committed golden pictures within the tolerance of support/Golden.h, and the properties of
+// every built-in shader shown to reach it.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +37,7 @@
 #include "engine/ui/TextMesh.h"
 #include "engine/ui/UiModule.h"
 #include "support/EngineFixture.h"
+#include "support/Golden.h"
 #include "support/TempContent.h"
 
 using engine::Color;
@@ -56,56 +53,12 @@ namespace {
 constexpr int kWidth = 192;
 constexpr int kHeight = 128;
 
-using Pixels = std::vector<std::uint8_t>;
+using testsupport::Compare;
+using testsupport::Difference;
+using testsupport::Pixels;
 
 std::filesystem::path GoldenFolder() {
     return std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "tests" / "engine" / "render" / "golden";
-}
-
-// How far two pictures of the same size are apart.
-struct Difference {
-    double mean = 0;       // per channel, in levels
-    double farShare = 0;   // share of pixels with a channel more than 24 levels off
-};
-
-Difference Compare(const Pixels& a, const Pixels& b) {
-    Difference d;
-    if (a.size() != b.size() || a.empty()) return {255, 1};
-    std::size_t far = 0;
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); i += 4) {
-        int worst = 0;
-        for (std::size_t c = 0; c < 3; ++c) {
-            const int delta = std::abs(static_cast<int>(a[i + c]) - static_cast<int>(b[i + c]));
-            sum += delta;
-            worst = std::max(worst, delta);
-        }
-        if (worst > 24) ++far;
-    }
-    d.mean = sum / static_cast<double>(a.size() / 4 * 3);
-    d.farShare = static_cast<double>(far) / static_cast<double>(a.size() / 4);
-    return d;
-}
-
-bool ReadGolden(const std::filesystem::path& file, Pixels& rgba, int& width, int& height) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<engine::Color32> pixels;
-    std::string error;
-    if (!engine::Texture2D::Decode(bytes, width, height, pixels, error)) return false;
-    // Textures keep the bottom row first; pictures are compared top row first.
-    rgba.resize(pixels.size() * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const engine::Color32 p = pixels[static_cast<std::size_t>((height - 1 - y) * width + x)];
-            const std::size_t i = static_cast<std::size_t>(y * width + x) * 4;
-            rgba[i] = p.r;
-            rgba[i + 1] = p.g;
-            rgba[i + 2] = p.b;
-            rgba[i + 3] = p.a;
-        }
-    }
-    return true;
 }
 
 std::unique_ptr<engine::Texture2D> Checker(Color a, Color b, int size = 8) {
@@ -253,27 +206,7 @@ protected:
     }
 
     void ExpectGolden(const std::string& name, const Pixels& picture) {
-        const std::filesystem::path file = GoldenFolder() / (name + ".png");
-        if (std::getenv("BRAMBLETON_UPDATE_GOLDENS") != nullptr) {
-            std::filesystem::create_directories(GoldenFolder());
-            std::string error;
-            ASSERT_TRUE(engine::WritePng(file.string(), picture, kWidth, kHeight, error)) << error;
-            return;
-        }
-        Pixels golden;
-        int w = 0;
-        int h = 0;
-        ASSERT_TRUE(ReadGolden(file, golden, w, h)) << "no golden picture " << file;
-        ASSERT_EQ(w, kWidth);
-        ASSERT_EQ(h, kHeight);
-        const Difference d = Compare(picture, golden);
-        if (d.farShare > 0.005 || d.mean > 1.5) {
-            const std::filesystem::path got = std::filesystem::temp_directory_path() / (name + "-drawn.png");
-            std::string error;
-            engine::WritePng(got.string(), picture, kWidth, kHeight, error);
-            ADD_FAILURE() << name << " differs from its golden: mean " << d.mean << " levels, " << d.farShare * 100
-                          << " % of pixels far off; the picture drawn is " << got;
-        }
+        testsupport::ExpectGolden(GoldenFolder(), name, picture, kWidth, kHeight);
     }
 
     engine::OffscreenContext context;

@@ -50,6 +50,22 @@ protected:
         }
     }
 
+    // The same tone on both channels, as the mixer hands the speaker its stereo frames.
+    static std::vector<float> StereoTone(int frames) {
+        std::vector<float> stereo;
+        for (float v : audiotest::Sine(frames, 440.0, 48000, 0.5f))
+            stereo.insert(stereo.end(), {v, v});
+        return stereo;
+    }
+    // What the speaker wrote to the disk driver's output file.
+    std::vector<float> Written() const {
+        std::ifstream file(output, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<float> written(bytes.size() / sizeof(float));
+        std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+        return written;
+    }
+
     testsupport::TempContent content;
     std::filesystem::path output;
     std::filesystem::path input;
@@ -94,9 +110,7 @@ TEST_F(SdlDiskAudioTest, TheSpeakerPlaysWhatIsQueued) {
         engine::SdlAudioOutput speaker;
         std::string error;
         ASSERT_TRUE(speaker.Open(error)) << error;
-        std::vector<float> stereo;
-        for (float v : audiotest::Sine(4800, 440.0, 48000, 0.5f))
-            stereo.insert(stereo.end(), {v, v});
+        const std::vector<float> stereo = StereoTone(4800);
         speaker.Queue(stereo.data(), 4800);
         speaker.Submit();
         // About 120 ms wait ahead now: they are dropped rather than let a Play be heard that late.
@@ -107,10 +121,7 @@ TEST_F(SdlDiskAudioTest, TheSpeakerPlaysWhatIsQueued) {
         EXPECT_LE(speaker.GetStats().maxAheadMs, 48.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    std::ifstream file(output, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<float> written(bytes.size() / sizeof(float));
-    std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+    const std::vector<float> written = Written();
     // The prebuffer's silence, then the tone.
     ASSERT_GE(written.size(),
               static_cast<std::size_t>(2 * (engine::SdlAudioOutput::kPrebufferFrames + 4800)));
@@ -131,9 +142,7 @@ TEST_F(SdlDiskAudioTest, AFrameMixedInSeveralPassesIsQueuedWhole) {
         engine::SdlAudioOutput speaker;
         std::string error;
         ASSERT_TRUE(speaker.Open(error)) << error;
-        std::vector<float> stereo;
-        for (float v : audiotest::Sine(kPass * kPasses, 440.0, 48000, 0.5f))
-            stereo.insert(stereo.end(), {v, v});
+        const std::vector<float> stereo = StereoTone(kPass * kPasses);
         for (int pass = 0; pass < kPasses; ++pass)
             speaker.Queue(stereo.data() + static_cast<std::ptrdiff_t>(pass) * kPass * 2, kPass);
         speaker.Submit();
@@ -141,15 +150,10 @@ TEST_F(SdlDiskAudioTest, AFrameMixedInSeveralPassesIsQueuedWhole) {
         EXPECT_EQ(speaker.GetStats().spliced, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    std::ifstream file(output, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<float> written(bytes.size() / sizeof(float));
-    std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+    const std::vector<float> written = Written();
     // Silence (the prebuffer, and whatever the driver wrote while the device was paused), then
     // every frame of the tone as it was mixed. The tone's first frame is 0 on both channels.
-    std::vector<float> expected;
-    for (float v : audiotest::Sine(kPass * kPasses, 440.0, 48000, 0.5f))
-        expected.insert(expected.end(), {v, v});
+    const std::vector<float> expected = StereoTone(kPass * kPasses);
     const auto sounding = std::find_if(written.begin(), written.end(), [](float v) { return v != 0.0f; });
     ASSERT_NE(sounding, written.end()) << "only silence was written";
     const auto start = static_cast<std::size_t>(sounding - written.begin()) - 2;
