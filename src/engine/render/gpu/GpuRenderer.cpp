@@ -1013,7 +1013,6 @@ void GpuRenderer::Impl::GatherCameras() {
     for (auto it = renderTextures.begin(); it != renderTextures.end();) {
         if (it->second.ref.Get() == nullptr) {
             FreeRenderTexture(it->second);
-            refusedTargets.erase(it->first);
             it = renderTextures.erase(it);
         } else {
             ++it;
