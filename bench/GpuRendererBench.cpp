@@ -30,6 +30,8 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
 #include "engine/render/gpu/GpuRenderer.h"
 #include "engine/render/gpu/OffscreenContext.h"
 #include "support/AllocationCounter.h"
@@ -115,10 +117,13 @@ void BM_DrawSubmission1000Renderers50Materials(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawSubmission1000Renderers50Materials)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Runs a bundled scene until its fade-in is over, then measures whole frames there.
+enum class View { Mono, Stereo, MonoWithMonitor };
+
+// Runs a bundled scene until its fade-in is over, then measures whole frames there; with a
+// monitor, a second camera draws the scene into a 320 x 180 render texture shown on a quad.
 class FrameMeasure final : public engine::RunObserver {
 public:
-    FrameMeasure(benchmark::State& state, bool stereo) : state_(state), stereo_(stereo) {}
+    FrameMeasure(benchmark::State& state, View view) : state_(state), stereo_(view == View::Stereo), view_(view) {}
 
     bool OnStarted(engine::Engine& engine, std::string& error) override {
         if (!Context().IsCreated()) {
@@ -132,6 +137,7 @@ public:
     void OnFrame(std::int64_t /*frame*/, double time) override {
         if (measured_ || time < 4.0) return;
         measured_ = true;
+        if (view_ == View::MonoWithMonitor) AddMonitor();
         Context().BindFramebuffer(kWidth, kHeight);
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state_) {
@@ -150,15 +156,33 @@ public:
     bool Measured() const { return measured_; }
 
 private:
+    void AddMonitor() {
+        monitorPicture_ = std::make_unique<engine::RenderTexture>(320, 180);
+        engine::SceneObject& eye = engine::SceneObject::Create("Monitor camera");
+        eye.GetTransform().SetPosition(Vector3(3, 1.5f, 3));
+        eye.GetTransform().SetEulerAngles(Vector3(15, -90, 0));
+        eye.AddComponent<engine::Camera>().SetTargetTexture(monitorPicture_.get());
+        screen_ = engine::Material::Create(engine::Shader::Find("Unlit/Texture"));
+        screen_->SetMainTexture(monitorPicture_.get());
+        engine::SceneObject& quad = engine::SceneObject::Create("Monitor");
+        quad.GetTransform().SetPosition(Vector3(-0.6f, 1.4f, 2.2f));
+        quad.GetTransform().SetLocalScale(Vector3(0.64f, 0.36f, 1));
+        quad.AddComponent<engine::MeshFilter>().SetPrimitive(engine::PrimitiveType::Quad);
+        quad.AddComponent<engine::MeshRenderer>().SetSharedMaterial(screen_.get());
+    }
+
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 720;
     benchmark::State& state_;
     engine::GpuRenderer renderer_;
     bool stereo_;
+    View view_;
     bool measured_ = false;
+    std::unique_ptr<engine::RenderTexture> monitorPicture_;
+    std::unique_ptr<engine::Material> screen_;
 };
 
-void BM_FullFrame(benchmark::State& state, const char* scene, bool stereo) {
+void BM_FullFrame(benchmark::State& state, const char* scene, View view) {
     engine::Log::SetTerminalLevel(engine::LogLevel::Error);
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "brambleton-gpu-bench-scenario.json";
     std::ofstream(file) << R"({ "startScene": ")" << scene << R"(", "duration": 4.2, "timeline": [] })";
@@ -168,7 +192,7 @@ void BM_FullFrame(benchmark::State& state, const char* scene, bool stereo) {
         state.SkipWithError(error.c_str());
         return;
     }
-    FrameMeasure measure(state, stereo);
+    FrameMeasure measure(state, view);
     engine::RunOptions options;
     options.content = BRAMBLETON_CONTENT_DIR;
     options.observer = &measure;
@@ -181,13 +205,15 @@ void BM_FullFrame(benchmark::State& state, const char* scene, bool stereo) {
 }
 
 #define FULL_FRAME(name)                                                                        \
-    BENCHMARK_CAPTURE(BM_FullFrame, name##_mono, #name, false)->Unit(benchmark::kMillisecond); \
-    BENCHMARK_CAPTURE(BM_FullFrame, name##_stereo, #name, true)->Unit(benchmark::kMillisecond)
+    BENCHMARK_CAPTURE(BM_FullFrame, name##_mono, #name, View::Mono)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_FullFrame, name##_stereo, #name, View::Stereo)->Unit(benchmark::kMillisecond)
 
 FULL_FRAME(Wood01_Morning);
 FULL_FRAME(Wood02_Honey);
 FULL_FRAME(Wood03_UhOh);
 FULL_FRAME(Wood04_Clap);
+BENCHMARK_CAPTURE(BM_FullFrame, Wood02_Honey_monitor, "Wood02_Honey", View::MonoWithMonitor)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

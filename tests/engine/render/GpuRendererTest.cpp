@@ -1,6 +1,6 @@
 // Pictures drawn by the GPU renderer offscreen (Mesa's software rasteriser through EGL), compared
-// with committed golden pictures, and the properties of every built-in shader shown to reach it.
-// The tolerance and BRAMBLETON_UPDATE_GOLDENS are described in support/Golden.h.
+// with committed golden pictures within the tolerance of support/Golden.h, and the properties of
+// every built-in shader shown to reach it.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "engine/backends/offscreen/ContactSheet.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "engine/device/DeviceModule.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -53,14 +54,13 @@ namespace {
 constexpr int kWidth = 192;
 constexpr int kHeight = 128;
 
+using testsupport::Compare;
+using testsupport::Difference;
 using testsupport::Pixels;
 
 std::filesystem::path GoldenFolder() {
     return std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "tests" / "engine" / "render" / "golden";
 }
-
-using testsupport::Compare;
-using testsupport::Difference;
 
 std::unique_ptr<engine::Texture2D> Checker(Color a, Color b, int size = 8) {
     auto texture = std::make_unique<engine::Texture2D>(size, size);
@@ -265,6 +265,29 @@ TEST_F(GpuRendererTest, AMonitorShowingASecondCameraMatchesTheGolden) {
     AddShape(engine::PrimitiveType::Cube, Vector3(-0.75f, 1.45f, 3.03f), casing, Vector3(1.32f, 0.92f, 0.05f));
     ExpectGolden("monitor", Draw());
     EXPECT_EQ(renderer.LastFrameStats().cameras, 2);
+}
+
+// A texture's camera near the main one draws with the main camera's shadow map, made once; one
+// far away makes its own, and the main camera's is made again after it.
+TEST_F(GpuRendererTest, ATextureCameraNearTheMainOneSharesItsShadowMap) {
+    BuildStage();
+    Draw();
+    const int onePass = renderer.LastFrameStats().shadowCasters;
+    ASSERT_GT(onePass, 0);
+    const struct {
+        const char* name;
+        Vector3 position;
+        int passes;
+    } cases[] = {{"a monitor's camera beside the stage", Vector3(2, 1.5f, 3), 1},
+                 {"a camera on another hill", Vector3(60, 1.5f, 3), 2}};
+    for (const auto& c : cases) {
+        engine::RenderTexture picture(32, 32);
+        engine::Camera& camera = AddTextureCamera(picture, c.position, Vector3(10, -90, 0));
+        Draw();
+        EXPECT_EQ(renderer.LastFrameStats().shadowCasters, onePass * c.passes) << c.name;
+        EXPECT_EQ(renderer.LastFrameStats().cameras, 2) << c.name;
+        engine::DestroyImmediate(&camera.GetSceneObject());
+    }
 }
 
 // What a texture's camera draws reaches a material and a UI image in the colours it was drawn

@@ -571,6 +571,7 @@ int Player::Run() {
                     turn * static_cast<float>(keys[SDL_SCANCODE_UP] - keys[SDL_SCANCODE_DOWN]));
         head_->Report(*input_);
         engine_->Step(frames == 0 ? 0.0 : delta);
+        speaker_.Submit();
         ++frames;
         view_.Draw(width_, height_, Stereo());
         SDL_GL_SwapWindow(window_.get());
@@ -584,8 +585,8 @@ int Player::Run() {
     if (speaker_.IsOpen()) {
         out_ << "; sound reached the speaker's buffer " << sound.MeanAheadMs()
              << " ms after Play on average, " << sound.maxAheadMs << " ms at most (" << sound.underruns
-             << " underruns, " << sound.spliced << " blocks shortened by 4 ms or less, " << sound.cut
-             << " cut after a stall)";
+             << " underruns, " << sound.spliced << " blocks shortened, " << sound.cut
+             << " stalls that dropped " << sound.cutMs << " ms of waiting sound)";
     }
     out_ << "\n";
     return 0;

@@ -26,7 +26,9 @@ bool SdlAudioOutput::Open(std::string& error) {
         return false;
     }
     silence_.assign(static_cast<std::size_t>(kPrebufferFrames * AudioMixer::kChannels), 0.0f);
-    splice_.reserve(static_cast<std::size_t>(AudioMixer::kBlockFrames * AudioMixer::kChannels));
+    // The player's longest frame (a quarter of a second) fits without growing it.
+    block_.reserve(static_cast<std::size_t>(16 * AudioMixer::kBlockFrames * AudioMixer::kChannels));
+    block_.clear();
     started_ = false;
     return true;
 }
@@ -39,53 +41,71 @@ void SdlAudioOutput::Close() {
 
 void SdlAudioOutput::Queue(const float* samples, int frames) {
     if (device_ == 0 || frames <= 0) return;
+    block_.insert(block_.end(), samples, samples + static_cast<std::ptrdiff_t>(frames) * AudioMixer::kChannels);
+}
+
+void SdlAudioOutput::Submit() {
     constexpr Uint32 kFrameBytes = sizeof(float) * AudioMixer::kChannels;
     constexpr int kChannels = AudioMixer::kChannels;
-    const auto ahead = static_cast<int>(SDL_GetQueuedAudioSize(device_) / kFrameBytes);
+    int frames = static_cast<int>(block_.size() / kChannels);
+    if (device_ == 0 || frames == 0) {
+        block_.clear();
+        return;
+    }
+    float* samples = block_.data();
+    // The sound waiting ahead of this block: how long after its start a Play in this frame is heard.
+    int ahead = static_cast<int>(SDL_GetQueuedAudioSize(device_) / kFrameBytes);
     int drop = 0;
-    if (ahead == 0) {
-        if (started_) ++stats_.underruns;
-        // At least one frame's worth, so frames slower than the prebuffer (software drawing) do
-        // not run it dry again at once.
-        const auto prime = static_cast<std::size_t>(std::max(frames, kPrebufferFrames)) * kChannels;
-        if (silence_.size() < prime) silence_.resize(prime, 0.0f);
-        SDL_QueueAudio(device_, silence_.data(), static_cast<Uint32>(prime * sizeof(float)));
-    } else {
-        // What waits ahead of this block is how long after its start a Play in this frame is heard.
+    bool fadeIn = false;
+    if (ahead == 0 || ahead > kStallFrames) {
+        if (ahead == 0 && started_) ++stats_.underruns;
+        if (ahead > 0) {
+            // A stall (a long frame mixed at once, or a device far behind the clock): what waits is
+            // later than a Play may be heard, so it goes rather than this block, and the queue
+            // starts afresh behind the prebuffer at once instead of over many late frames.
+            SDL_ClearQueuedAudio(device_);
+            ++stats_.cut;
+            stats_.cutMs += 1000.0 * ahead / AudioMixer::kSampleRate;
+            fadeIn = true;  // after silence, a block that starts loud would click
+        }
+        // The block itself lasts until the next one arrives; the prebuffer covers a later arrival.
+        SDL_QueueAudio(device_, silence_.data(), static_cast<Uint32>(silence_.size() * sizeof(float)));
+        ahead = kPrebufferFrames;
+    } else if (ahead > kMaxAheadFrames) {
+        drop = std::min(ahead - kMaxAheadFrames, std::max(kSpliceFrames, frames / kMaxSpliceShare));
+        ++stats_.spliced;
+    }
+    if (started_) {
         const double aheadMs = 1000.0 * ahead / AudioMixer::kSampleRate;
         stats_.maxAheadMs = std::max(stats_.maxAheadMs, aheadMs);
         stats_.sumAheadMs += aheadMs;
         ++stats_.blocks;
-        if (ahead > kStallFrames) {
-            drop = std::min(frames, ahead - kPrebufferFrames);
-            ++stats_.cut;
-        } else {
-            drop = std::clamp(ahead - kMaxAheadFrames, 0, kSpliceFrames);
-            if (drop > 0) ++stats_.spliced;
-        }
     }
     if (drop > 0 && frames >= drop + kSpliceFrames) {
         // The first kSpliceFrames frames fade from the block as it was into the block `drop` frames
         // later, and the rest follows from there: no click where the sound was shortened.
-        splice_.resize(static_cast<std::size_t>(frames - drop) * kChannels);
         for (int i = 0; i < kSpliceFrames; ++i) {
             const float t = (static_cast<float>(i) + 0.5f) / kSpliceFrames;
             for (int c = 0; c < kChannels; ++c) {
                 const float before = samples[i * kChannels + c];
                 const float after = samples[(i + drop) * kChannels + c];
-                splice_[static_cast<std::size_t>(i * kChannels + c)] = before + (after - before) * t;
+                samples[i * kChannels + c] = before + (after - before) * t;
             }
         }
         std::copy(samples + static_cast<std::ptrdiff_t>(kSpliceFrames + drop) * kChannels,
                   samples + static_cast<std::ptrdiff_t>(frames) * kChannels,
-                  splice_.begin() + kSpliceFrames * kChannels);
-        samples = splice_.data();
+                  samples + static_cast<std::ptrdiff_t>(kSpliceFrames) * kChannels);
         frames -= drop;
-    } else if (drop > 0) {
-        samples += static_cast<std::ptrdiff_t>(std::min(drop, frames)) * kChannels;
-        frames -= std::min(drop, frames);
     }
-    if (frames > 0) SDL_QueueAudio(device_, samples, static_cast<Uint32>(frames) * kFrameBytes);
+    if (fadeIn) {
+        const int fade = std::min(frames, kSpliceFrames);
+        for (int i = 0; i < fade; ++i) {
+            const float gain = (static_cast<float>(i) + 0.5f) / static_cast<float>(fade);
+            for (int c = 0; c < kChannels; ++c) samples[i * kChannels + c] *= gain;
+        }
+    }
+    SDL_QueueAudio(device_, samples, static_cast<Uint32>(frames) * kFrameBytes);
+    block_.clear();
     if (!started_) {
         SDL_PauseAudioDevice(device_, 0);
         started_ = true;

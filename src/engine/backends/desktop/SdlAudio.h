@@ -1,6 +1,6 @@
 #pragma once
 // Sound out and microphone in through SDL audio: the mixer's stream is queued on the
-// default playback device as it is mixed, and each capture device SDL lists becomes a
+// default playback device once per engine frame, and each capture device SDL lists becomes a
 // live microphone. Works with any SDL audio driver, the disk driver included
 // (SDL_AUDIODRIVER=disk writes the sound to SDL_DISKAUDIOFILE and captures from
 // SDL_DISKAUDIOFILEIN, raw samples in the format the device was opened with: 32-bit
@@ -20,19 +20,21 @@ namespace engine {
 
 class SdlAudioOutput {
 public:
-    // Sound queued ahead of the speaker once the queue has run dry: enough to ride out a late
-    // frame (or the length of the block being queued, when frames take longer). A frame's block covers the
-    // clock up to the moment it is mixed, so a Play in that frame reaches the speaker's buffer after what was
-    // queued ahead of it.
+    // Sound queued ahead of the speaker once the queue has run dry: enough to ride out a frame
+    // a little later than the one before. A frame's block covers the clock since the frame before
+    // up to the moment it is mixed, so it lasts until the next block arrives, and a Play in that
+    // frame reaches the speaker's buffer after what was queued ahead of it.
     static constexpr int kPrebufferFrames = 960;  // 20 ms at 48 kHz
-    // More than this ahead of a new block and the block is shortened: by at most 4 ms, spliced
-    // with a 4 ms cross-fade, so a device that plays a little slower than the clock (or a small
-    // late frame) is caught up without a click, and Play stays within 50 ms of the speaker.
-    static constexpr int kMaxAheadFrames = 1920;  // 40 ms
+    // More than this ahead of a new block and the block is shortened: by at most 4 ms or an
+    // eighth of the block, whichever is more, spliced with a 4 ms cross-fade, so a device that
+    // plays slower than the clock (drivers that pace themselves by sleeping lose up to a tenth
+    // on a busy machine) or a small late frame is caught up without a click or a stall.
+    static constexpr int kMaxAheadFrames = 1440;  // 30 ms
     static constexpr int kSpliceFrames = 192;     // 4 ms
+    static constexpr int kMaxSpliceShare = 4;
     // More than this ahead (a stall mixed a long frame at once, or the device fell behind faster
-    // than splices catch up) and as much of the block is dropped as brings the queue back to the
-    // prebuffer (the sound already queued still plays).
+    // than splices catch up) and the sound waiting is dropped: the block follows the prebuffer,
+    // faded in over kSpliceFrames. So no Play waits more than this for the speaker's buffer.
     static constexpr int kStallFrames = 2304;  // 48 ms
     // The device's own buffer: 10 ms, a whole number of milliseconds, which drivers that pace
     // themselves by sleeping (the disk driver) keep exactly.
@@ -47,15 +49,21 @@ public:
     bool Open(std::string& error);
     void Close();
     bool IsOpen() const { return device_ != 0; }
-    // Queues `frames` interleaved stereo frames behind what already waits.
+    // Adds `frames` interleaved stereo frames to this engine frame's block (the mixer mixes a
+    // frame in as many passes as it needs).
     void Queue(const float* samples, int frames);
+    // Queues this engine frame's block behind what already waits, keeping what waits within
+    // the bounds above; once per Step, after it. The bounds are kept per frame, not per mixing
+    // pass: a long frame's passes arrive together and are no more late than its first.
+    void Submit();
 
     // What the queue looked like so far, for the player's closing report.
     struct Stats {
         int underruns = 0;      // times the queue had run dry and was primed again
         int spliced = 0;        // times a block was shortened by a cross-faded splice
-        int cut = 0;            // times the start of a block was dropped after a stall
-        double maxAheadMs = 0;  // the most sound waiting ahead of a new block (once primed)
+        int cut = 0;            // times the waiting sound was dropped after a stall
+        double cutMs = 0;       // how much sound that dropped
+        double maxAheadMs = 0;  // the most sound left waiting ahead of a new block (once started)
         double sumAheadMs = 0;
         int blocks = 0;
         double MeanAheadMs() const { return blocks > 0 ? sumAheadMs / blocks : 0; }
@@ -65,7 +73,7 @@ public:
 private:
     SDL_AudioDeviceID device_ = 0;
     std::vector<float> silence_;
-    std::vector<float> splice_;
+    std::vector<float> block_;  // this frame's passes
     bool started_ = false;
     Stats stats_;
 };

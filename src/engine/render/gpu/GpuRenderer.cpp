@@ -1013,7 +1013,6 @@ void GpuRenderer::Impl::GatherCameras() {
     for (auto it = renderTextures.begin(); it != renderTextures.end();) {
         if (it->second.ref.Get() == nullptr) {
             FreeRenderTexture(it->second);
-            refusedTargets.erase(it->first);
             it = renderTextures.erase(it);
         } else {
             ++it;
@@ -1023,14 +1022,30 @@ void GpuRenderer::Impl::GatherCameras() {
 
 void GpuRenderer::Impl::RenderTextureCameras() {
     if (textureCameras.empty()) return;
+    // A camera near the picture's first camera (a monitor in the same scene) uses that camera's
+    // shadow map, made once for both; one further away makes its own, and the picture its own
+    // again afterwards.
+    Camera* first = cameras.empty() ? nullptr : cameras.front();
+    const Vector3 firstPosition = first != nullptr ? first->GetSceneObject().GetTransform().Position() : Vector3();
+    bool shared = false;  // the shadow map now is the one of the picture's first camera
     for (Camera* camera : textureCameras) {
         GpuRenderTexture* t = RenderTextureFor(*camera->TargetTexture());
         if (t == nullptr) continue;
         View view;
         if (!MakeView(*camera, 0, t->target.width, t->target.height, view)) continue;
         view.framebuffer = t->target.draw;
-        // Each such camera has the shadow map to itself: it may stand far from the others.
-        shadowReady = false;
+        const bool near = first != nullptr && (view.position - firstPosition).Magnitude() <= kShadowRadius * 0.5f;
+        if (near && !shared) {
+            View firstView;
+            if (MakeView(*first, 0, scene.width, scene.height, firstView)) {
+                firstView.framebuffer = view.framebuffer;
+                RenderShadowMap(firstView);
+                shared = true;
+            }
+        } else if (!near) {
+            shadowReady = false;
+            shared = false;
+        }
         RenderView(view);
         Resolve(t->target);
         // The copy materials read is sRGB, so the gamma-encoded picture is decoded on the way and
@@ -1068,8 +1083,7 @@ void GpuRenderer::Impl::RenderTextureCameras() {
         t->drawn = true;
     }
     glBindVertexArray(0);
-    // The picture's cameras make their own shadow map.
-    shadowReady = false;
+    if (!shared) shadowReady = false;
 }
 
 void GpuRenderer::Impl::GatherLights() {

@@ -2,12 +2,14 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <thread>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioTestSupport.h"
 #include "engine/audio/Microphone.h"
 #include "engine/backends/desktop/SdlAudio.h"
@@ -46,6 +48,22 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             engine.Step(0.01);
         }
+    }
+
+    // The same tone on both channels, as the mixer hands the speaker its stereo frames.
+    static std::vector<float> StereoTone(int frames) {
+        std::vector<float> stereo;
+        for (float v : audiotest::Sine(frames, 440.0, 48000, 0.5f))
+            stereo.insert(stereo.end(), {v, v});
+        return stereo;
+    }
+    // What the speaker wrote to the disk driver's output file.
+    std::vector<float> Written() const {
+        std::ifstream file(output, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<float> written(bytes.size() / sizeof(float));
+        std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+        return written;
     }
 
     testsupport::TempContent content;
@@ -92,20 +110,18 @@ TEST_F(SdlDiskAudioTest, TheSpeakerPlaysWhatIsQueued) {
         engine::SdlAudioOutput speaker;
         std::string error;
         ASSERT_TRUE(speaker.Open(error)) << error;
-        std::vector<float> stereo;
-        for (float v : audiotest::Sine(4800, 440.0, 48000, 0.5f))
-            stereo.insert(stereo.end(), {v, v});
+        const std::vector<float> stereo = StereoTone(4800);
         speaker.Queue(stereo.data(), 4800);
-        // 120 ms wait ahead now: a block queued behind them is dropped rather than heard that late.
+        speaker.Submit();
+        // About 120 ms wait ahead now: they are dropped rather than let a Play be heard that late.
         speaker.Queue(stereo.data(), 1024);
+        speaker.Submit();
         EXPECT_EQ(speaker.GetStats().cut, 1);
-        EXPECT_GT(speaker.GetStats().maxAheadMs, 48.0);
+        EXPECT_GT(speaker.GetStats().cutMs, 48.0);
+        EXPECT_LE(speaker.GetStats().maxAheadMs, 48.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    std::ifstream file(output, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<float> written(bytes.size() / sizeof(float));
-    std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+    const std::vector<float> written = Written();
     // The prebuffer's silence, then the tone.
     ASSERT_GE(written.size(),
               static_cast<std::size_t>(2 * (engine::SdlAudioOutput::kPrebufferFrames + 4800)));
@@ -114,6 +130,38 @@ TEST_F(SdlDiskAudioTest, TheSpeakerPlaysWhatIsQueued) {
     for (float v : written)
         peak = std::max(peak, std::abs(v));
     EXPECT_NEAR(peak, 0.5f, 0.01f);
+}
+
+// A frame the mixer mixes in several passes (a slow frame of software drawing) reaches the
+// speaker whole: the bounds on what waits ahead apply to the frame's block, not to each pass.
+TEST_F(SdlDiskAudioTest, AFrameMixedInSeveralPassesIsQueuedWhole) {
+    StartAudio();
+    constexpr int kPass = engine::AudioMixer::kBlockFrames;
+    constexpr int kPasses = 4;  // 85 ms, more than the most that may wait ahead
+    {
+        engine::SdlAudioOutput speaker;
+        std::string error;
+        ASSERT_TRUE(speaker.Open(error)) << error;
+        const std::vector<float> stereo = StereoTone(kPass * kPasses);
+        for (int pass = 0; pass < kPasses; ++pass)
+            speaker.Queue(stereo.data() + static_cast<std::ptrdiff_t>(pass) * kPass * 2, kPass);
+        speaker.Submit();
+        EXPECT_EQ(speaker.GetStats().cut, 0);
+        EXPECT_EQ(speaker.GetStats().spliced, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const std::vector<float> written = Written();
+    // Silence (the prebuffer, and whatever the driver wrote while the device was paused), then
+    // every frame of the tone as it was mixed. The tone's first frame is 0 on both channels.
+    const std::vector<float> expected = StereoTone(kPass * kPasses);
+    const auto sounding = std::find_if(written.begin(), written.end(), [](float v) { return v != 0.0f; });
+    ASSERT_NE(sounding, written.end()) << "only silence was written";
+    const auto start = static_cast<std::size_t>(sounding - written.begin()) - 2;
+    ASSERT_GE(start, static_cast<std::size_t>(2 * engine::SdlAudioOutput::kPrebufferFrames));
+    ASSERT_GE(written.size(), start + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(written[start + i], expected[i]) << "sample " << i;
+    }
 }
 
 TEST_F(SdlDiskAudioTest, AMissingInputFileMeansTheMicrophoneCannotOpen) {
