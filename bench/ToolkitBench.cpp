@@ -130,8 +130,22 @@ std::vector<std::string> Names(int count) {
     return names;
 }
 
-// A fresh comparer each time, so splitting every name once is counted.
+// A fresh comparer each time, so splitting every name once (and its collation keys) is counted.
 void BM_NaturalSort(benchmark::State& state) {
+    const std::vector<std::string> names = Names(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> copy = names;
+        Collections::NaturalSortComparer<> order;
+        state.ResumeTiming();
+        order.StableSort(copy, [](const std::string& name) -> const std::string& { return name; });
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_NaturalSort)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Through the comparer as a predicate: each comparison looks both names up in the cache.
+void BM_NaturalSortByPredicate(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
@@ -142,7 +156,7 @@ void BM_NaturalSort(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.data());
     }
 }
-BENCHMARK(BM_NaturalSort)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NaturalSortByPredicate)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainSort(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<int>(state.range(0)));
