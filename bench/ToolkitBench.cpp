@@ -130,43 +130,39 @@ std::vector<std::string> Names(int count) {
     return names;
 }
 
-// A fresh comparer each time, so splitting every name once (and its collation keys) is counted.
-void BM_NaturalSort(benchmark::State& state) {
+// Sorts a fresh copy of the names each iteration, timing only `sort(copy)`.
+template <class Sort>
+void TimeSorting(benchmark::State& state, Sort sort) {
     const std::vector<std::string> names = Names(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::string> copy = names;
-        Collections::NaturalSortComparer<> order;
         state.ResumeTiming();
-        order.StableSort(copy, [](const std::string& name) -> const std::string& { return name; });
+        sort(copy);
         benchmark::DoNotOptimize(copy.data());
     }
+}
+
+// A fresh comparer each time, so splitting every name once (and its collation keys) is counted.
+void BM_NaturalSort(benchmark::State& state) {
+    TimeSorting(state, [](std::vector<std::string>& names) {
+        Collections::NaturalSortComparer<> order;
+        order.StableSort(names, [](const std::string& name) -> const std::string& { return name; });
+    });
 }
 BENCHMARK(BM_NaturalSort)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Through the comparer as a predicate: each comparison looks both names up in the cache.
 void BM_NaturalSortByPredicate(benchmark::State& state) {
-    const std::vector<std::string> names = Names(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<std::string> copy = names;
+    TimeSorting(state, [](std::vector<std::string>& names) {
         Collections::NaturalSortComparer<> order;
-        state.ResumeTiming();
-        std::stable_sort(copy.begin(), copy.end(), order.Less());
-        benchmark::DoNotOptimize(copy.data());
-    }
+        std::stable_sort(names.begin(), names.end(), order.Less());
+    });
 }
 BENCHMARK(BM_NaturalSortByPredicate)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainSort(benchmark::State& state) {
-    const std::vector<std::string> names = Names(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<std::string> copy = names;
-        state.ResumeTiming();
-        std::sort(copy.begin(), copy.end());
-        benchmark::DoNotOptimize(copy.data());
-    }
+    TimeSorting(state, [](std::vector<std::string>& names) { std::sort(names.begin(), names.end()); });
 }
 BENCHMARK(BM_PlainSort)->Arg(100000)->Unit(benchmark::kMillisecond);
 
