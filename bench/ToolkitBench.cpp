@@ -40,7 +40,8 @@ struct TweenStage {
             tween.duration = 1.0f + static_cast<float>(i % 7) * 0.1f;
             tween.to = {1, 2, 3};
         }
-        for (int f = 0; f < 60; ++f) engine.Step(kFrame);
+        for (int f = 0; f < 60; ++f)
+            engine.Step(kFrame);
     }
     engine::Engine engine;
 };
@@ -51,21 +52,25 @@ void BM_RunningTweens(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     TweenStage stage(count);
     const std::uint64_t before = benchsupport::Allocations();
-    for (auto _ : state) stage.engine.Step(kFrame);
+    for (auto _ : state)
+        stage.engine.Step(kFrame);
     const auto frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(benchsupport::Allocations() - before) / frames);
-    state.counters["per_tween"] = benchmark::Counter(frames * count, benchmark::Counter::kIsRate |
-                                                                         benchmark::Counter::kInvert);
+    state.counters["per_tween"] =
+        benchmark::Counter(frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RunningTweens)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The same frames without tweens, for the engine's own share.
 void BM_EmptyObjects(benchmark::State& state) {
     engine::Engine engine;
-    for (int i = 0; i < state.range(0); ++i) engine::SceneObject::Create("Idle");
-    for (int f = 0; f < 60; ++f) engine.Step(kFrame);
-    for (auto _ : state) engine.Step(kFrame);
+    for (int i = 0; i < state.range(0); ++i)
+        engine::SceneObject::Create("Idle");
+    for (int f = 0; f < 60; ++f)
+        engine.Step(kFrame);
+    for (auto _ : state)
+        engine.Step(kFrame);
 }
 BENCHMARK(BM_EmptyObjects)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -104,7 +109,8 @@ void BM_RaiseChannel(benchmark::State& state) {
     }
     const Events::ScriptableEventArgs args(nullptr);
     const std::uint64_t before = benchsupport::Allocations();
-    for (auto _ : state) channel.Invoke(args);
+    for (auto _ : state)
+        channel.Invoke(args);
     const auto raises = static_cast<double>(state.iterations());
     state.counters["allocs_per_raise"] =
         benchmark::Counter(static_cast<double>(benchsupport::Allocations() - before) / raises);

@@ -43,7 +43,7 @@ public:
     struct Info {
         std::string name;
         ModelFieldKind kind = ModelFieldKind::Other;
-        std::string otherTypeName;       // the full type name a column must give, for Other
+        std::string otherTypeName;  // the full type name a column must give, for Other
         std::type_index cppType = typeid(void);
         // Fills the field from a cell; false when the cell cannot be converted.
         std::function<bool(T&, std::string_view)> set;
@@ -54,8 +54,7 @@ public:
 
     // Declares a field of the model type.
     template <class V, class C>
-        requires std::is_base_of_v<C, T>
-    ModelFields& Field(std::string name, V C::*member) {
+    requires std::is_base_of_v<C, T> ModelFields& Field(std::string name, V C::*member) {
         Info info;
         info.name = std::move(name);
         info.cppType = typeid(V);
@@ -120,7 +119,9 @@ private:
     static void Describe(Info& info, V C::*member) {
         if constexpr (ScalarKind<V>() != ModelFieldKind::Other) {
             info.kind = ScalarKind<V>();
-            info.set = [member](T& record, std::string_view cell) { return ReadScalar(cell, record.*member); };
+            info.set = [member](T& record, std::string_view cell) {
+                return ReadScalar(cell, record.*member);
+            };
             info.get = [member](const T& record) -> std::optional<ModelValue> {
                 if constexpr (std::is_enum_v<V>) {
                     return ModelValue(static_cast<long long>(record.*member));
@@ -198,7 +199,8 @@ public:
         if (!state.allBuilt) {
             state.allBuilt = true;
             if (const auto ids = state.cache.find("id"); ids != state.cache.end()) {
-                for (const auto& [key, record] : ids->second) state.all.push_back(record);
+                for (const auto& [key, record] : ids->second)
+                    state.all.push_back(record);
             }
         }
         return state.all;
@@ -288,21 +290,23 @@ bool BaseModel<T>::CheckForField(const std::string& prop, const std::string& typ
     const auto* field = Fields().Find(prop);
     if (field == nullptr) return false;
     const ModelFieldKind column = ModelTable::KindOfColumn(type);
-    if (column == ModelFieldKind::Other) return field->kind == ModelFieldKind::Other && field->otherTypeName == type;
+    if (column == ModelFieldKind::Other)
+        return field->kind == ModelFieldKind::Other && field->otherTypeName == type;
     return column == field->kind && (type != "auto" || static_cast<bool>(field->setInt));
 }
 
 template <class T>
-void BaseModel<T>::PopulateField(const std::string& prop, const std::string& propType, const std::string& fieldName,
-                                 std::string_view value) {
+void BaseModel<T>::PopulateField(const std::string& prop, const std::string& propType,
+                                 const std::string& fieldName, std::string_view value) {
     const auto* field = Fields().Find(fieldName);
     if (field == nullptr) return;
     T& self = static_cast<T&>(*this);
     if (propType == "auto" && field->setInt) {
         field->setInt(self, GetNextAutoIncrement());
     } else if (field->set && !field->set(self, value)) {
-        engine::Log::Error("BaseModel: the cell '" + std::string(value) + "' of column '" + prop +
-                           "' names no value of its enumeration and it has no 'nil'; the field keeps its value");
+        engine::Log::Error(
+            "BaseModel: the cell '" + std::string(value) + "' of column '" + prop +
+            "' names no value of its enumeration and it has no 'nil'; the field keeps its value");
     }
 }
 
@@ -315,11 +319,14 @@ void BaseModel<T>::LoadFromText(std::string_view text) {
     const std::vector<std::string_view> lines = ModelTable::Lines(text);
     if (lines.size() < 2) return;
     std::vector<std::string> names;
-    for (std::string_view cell : ModelTable::Cells(lines[0])) names.emplace_back(cell);
+    for (std::string_view cell : ModelTable::Cells(lines[0]))
+        names.emplace_back(cell);
     std::vector<std::string> types;
-    for (std::string_view cell : ModelTable::Cells(lines[1])) types.emplace_back(cell);
+    for (std::string_view cell : ModelTable::Cells(lines[1]))
+        types.emplace_back(cell);
     std::vector<bool> used(names.size(), false);
-    for (std::size_t c = 0; c < names.size(); ++c) used[c] = c < types.size() && CheckForField(names[c], types[c]);
+    for (std::size_t c = 0; c < names.size(); ++c)
+        used[c] = c < types.size() && CheckForField(names[c], types[c]);
     for (std::size_t l = 2; l < lines.size(); ++l) {
         auto record = std::make_shared<T>();
         const std::vector<std::string_view> cells = ModelTable::Cells(lines[l]);
@@ -328,8 +335,9 @@ void BaseModel<T>::LoadFromText(std::string_view text) {
                 if (used[c]) record->PopulateField(names[c], types[c], names[c], cells[c]);
             }
             if (!ids.emplace(ModelValue(record->id), record).second) {
-                engine::Log::Error("BaseModel: a second record with id " + std::to_string(record->id) + " on line " +
-                                   std::to_string(l + 1) + "; the rest of the table is not loaded. Give every row its own id");
+                engine::Log::Error("BaseModel: a second record with id " + std::to_string(record->id) +
+                                   " on line " + std::to_string(l + 1) +
+                                   "; the rest of the table is not loaded. Give every row its own id");
                 return;
             }
         }
@@ -339,7 +347,7 @@ void BaseModel<T>::LoadFromText(std::string_view text) {
 
 template <class T>
 const typename BaseModel<T>::Index* BaseModel<T>::IndexFor(const std::string& prop,
-                                                         const typename ModelFields<T>::Info& field) {
+                                                           const typename ModelFields<T>::Info& field) {
     StateData& state = State();
     if (const auto found = state.cache.find(prop); found != state.cache.end()) return &found->second;
     if (!field.get) return nullptr;
@@ -350,8 +358,8 @@ const typename BaseModel<T>::Index* BaseModel<T>::IndexFor(const std::string& pr
         const std::optional<ModelValue> value = field.get(*record);
         if (!value || !index.emplace(*value, record).second) {
             // The index made so far stays, as the next lookup then uses it.
-            engine::Log::Error("Illegal attempt to fetch models on non-unique or non-ubiquitous property \"" + prop +
-                               "\" (value = '" + (value ? Text(*value) : std::string()) + "').");
+            engine::Log::Error("Illegal attempt to fetch models on non-unique or non-ubiquitous property \"" +
+                               prop + "\" (value = '" + (value ? Text(*value) : std::string()) + "').");
             return nullptr;
         }
     }
@@ -381,7 +389,8 @@ std::vector<T*> BaseModel<T>::FindAllByProperty(const std::string& prop, const V
     if (!key) return out;
     StateData& state = State();
     if (const auto index = state.cache.find(prop); index != state.cache.end()) {
-        if (const auto found = index->second.find(*key); found != index->second.end()) out.push_back(found->second.get());
+        if (const auto found = index->second.find(*key); found != index->second.end())
+            out.push_back(found->second.get());
         return out;
     }
     if (const auto ids = state.cache.find("id"); ids != state.cache.end()) {

@@ -10,9 +10,11 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
     std::size_t start = 0;
-    while (start < s.size() && std::isspace(static_cast<unsigned char>(s[start])) != 0) ++start;
+    while (start < s.size() && std::isspace(static_cast<unsigned char>(s[start])) != 0)
+        ++start;
     std::size_t end = s.size();
-    while (end > start && std::isspace(static_cast<unsigned char>(s[end - 1])) != 0) --end;
+    while (end > start && std::isspace(static_cast<unsigned char>(s[end - 1])) != 0)
+        --end;
     return s.substr(start, end - start);
 }
 
@@ -41,13 +43,18 @@ std::string_view NumberText(std::string_view cell) {
 
 std::vector<std::string_view> ModelTable::Lines(std::string_view text) {
     std::vector<std::string_view> lines = Split(text, '\n');
-    for (std::string_view& line : lines) line = Trim(line);
+    for (std::string_view& line : lines)
+        line = Trim(line);
     return lines;
 }
 
-std::vector<std::string_view> ModelTable::Cells(std::string_view line) { return Split(line, ','); }
+std::vector<std::string_view> ModelTable::Cells(std::string_view line) {
+    return Split(line, ',');
+}
 
-std::vector<std::string_view> ModelTable::ArrayParts(std::string_view cell) { return Split(cell, ';'); }
+std::vector<std::string_view> ModelTable::ArrayParts(std::string_view cell) {
+    return Split(cell, ';');
+}
 
 std::int32_t ModelTable::ParseInt(std::string_view cell) {
     const std::string_view text = NumberText(cell);

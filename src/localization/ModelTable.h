@@ -10,7 +10,19 @@
 namespace Corvane::Utilities::Collections {
 
 // The kind of a model field, or of a table column by its type text.
-enum class ModelFieldKind { Int, Float, Bool, String, Enum, IntArray, FloatArray, BoolArray, StringArray, EnumArray, Other };
+enum class ModelFieldKind {
+    Int,
+    Float,
+    Bool,
+    String,
+    Enum,
+    IntArray,
+    FloatArray,
+    BoolArray,
+    StringArray,
+    EnumArray,
+    Other
+};
 
 class ModelTable {
 public:

@@ -77,8 +77,8 @@ TEST_F(BaseModelTest, MalformedRowsAreDroppedAfterTheirCompletionAndDuplicateIds
     Animal::LoadFromText(
         "id,name\nint,string\n"
         "1,Bear\n"
-        "2\n"            // too few cells: dropped, completion still runs
-        "1,Impostor\n"   // the same id: the load stops here
+        "2\n"           // too few cells: dropped, completion still runs
+        "1,Impostor\n"  // the same id: the load stops here
         "3,Owl\n");
     EXPECT_EQ(Animal::completed, 2);
     EXPECT_EQ(Animal::Find(1)->name, "Bear");
@@ -106,8 +106,10 @@ TEST_F(BaseModelTest, FindsByOtherFieldsOnlyWhenTheyAreUnique) {
     EXPECT_EQ(Animal::FindByProperty("legs", std::int32_t{2}), nullptr);
     EXPECT_TRUE(log.Contains(
         "Illegal attempt to fetch models on non-unique or non-ubiquitous property \"legs\" (value = '4')."));
-    EXPECT_EQ(Animal::FindByProperty("legs", std::int32_t{2})->id, 2) << "the partial index is used next time";
-    EXPECT_EQ(Animal::FindAllByProperty("legs", std::int32_t{4}).size(), 1u) << "all-lookups then read the index too";
+    EXPECT_EQ(Animal::FindByProperty("legs", std::int32_t{2})->id, 2)
+        << "the partial index is used next time";
+    EXPECT_EQ(Animal::FindAllByProperty("legs", std::int32_t{4}).size(), 1u)
+        << "all-lookups then read the index too";
 }
 
 TEST_F(BaseModelTest, AllIsKeptFromItsFirstRead) {

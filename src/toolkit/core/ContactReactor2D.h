@@ -12,7 +12,9 @@ class ContactReactor2D : public engine::Component {
     REFLECTED_TYPE(ContactReactor2D);
 
 public:
-    void OnCollisionEnter2D(const engine::Collision2D& collision) override { triggerEntered.Invoke(collision); }
+    void OnCollisionEnter2D(const engine::Collision2D& collision) override {
+        triggerEntered.Invoke(collision);
+    }
     void OnCollisionStay2D(const engine::Collision2D& collision) override { triggerStayed.Invoke(collision); }
     void OnCollisionExit2D(const engine::Collision2D& collision) override { triggerExited.Invoke(collision); }
 

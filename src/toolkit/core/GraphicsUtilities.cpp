@@ -22,7 +22,8 @@ std::unique_ptr<engine::Texture2D> GraphicsUtilities::GetImageTexture2D(engine::
     engine::RenderTexture* previous = engine::RenderTexture::Active();
     engine::RenderTexture::SetActive(target);
     auto image = std::make_unique<engine::Texture2D>(target->Width(), target->Height());
-    image->ReadPixels(engine::Rect(0, 0, static_cast<float>(target->Width()), static_cast<float>(target->Height())), 0, 0);
+    image->ReadPixels(
+        engine::Rect(0, 0, static_cast<float>(target->Width()), static_cast<float>(target->Height())), 0, 0);
     image->Apply();
     engine::RenderTexture::SetActive(previous);
     return image;
@@ -36,7 +37,8 @@ std::unique_ptr<engine::Texture2D> GraphicsUtilities::GetImageTexture2D(const en
     const int height = std::max(1, static_cast<int>(rect.height));
     auto image = std::make_unique<engine::Texture2D>(width, height);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) image->SetPixel32(x, y, source.GetPixel32(x, y));
+        for (int x = 0; x < width; ++x)
+            image->SetPixel32(x, y, source.GetPixel32(x, y));
     }
     image->Apply();
     return image;
@@ -68,7 +70,8 @@ bool GraphicsUtilities::SaveImage(const Bytes& bytes, const std::string& path) {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out.good()) {
-            engine::Log::Warning("GraphicsUtilities: cannot write the image " + path + "; check the folder exists and is writable");
+            engine::Log::Warning("GraphicsUtilities: cannot write the image " + path +
+                                 "; check the folder exists and is writable");
             std::filesystem::remove(partial, ec);
             return false;
         }

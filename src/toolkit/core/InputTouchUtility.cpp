@@ -15,7 +15,8 @@ void InputTouchUtility::Update() {
     // The raycasters are the ones enabled now, so UI loaded with a later scene counts too.
     for (int i = 0; i < engine::Input::TouchCount(); ++i) {
         const engine::Vector2 position = engine::Input::GetTouch(i).position;
-        for (const engine::Ref<engine::GraphicRaycaster>& raycaster : engine::GraphicRaycaster::AllEnabled()) {
+        for (const engine::Ref<engine::GraphicRaycaster>& raycaster :
+             engine::GraphicRaycaster::AllEnabled()) {
             engine::GraphicRaycaster* caster = raycaster.Get();
             if (caster == nullptr) continue;
             caster->Raycast(position, hits);

@@ -12,7 +12,9 @@ float Interpolator::Evaluate(const engine::AnimationCurve& c, float t) {
     return engine::Clamp01(c.Evaluate(t));
 }
 
-float Interpolator::GetCurveValue(float t) const { return Evaluate(curve, t); }
+float Interpolator::GetCurveValue(float t) const {
+    return Evaluate(curve, t);
+}
 
 float Interpolator::GetCurveValue(float t, int index) const {
     if (index >= 1 && index <= static_cast<int>(extraCurves.size())) {
@@ -29,7 +31,8 @@ engine::Vector3 Interpolator::Interpolate(const engine::Vector3& a, const engine
     return a + (b - a) * engine::Clamp01(GetCurveValue(t));
 }
 
-engine::Quaternion Interpolator::Interpolate(const engine::Quaternion& a, const engine::Quaternion& b, float t) const {
+engine::Quaternion Interpolator::Interpolate(const engine::Quaternion& a, const engine::Quaternion& b,
+                                             float t) const {
     return engine::Quaternion::Slerp(a, b, GetCurveValue(t));
 }
 

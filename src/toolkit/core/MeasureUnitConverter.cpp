@@ -41,7 +41,8 @@ double MeasureUnitConverter::GetLocalizedLength(double meters, bool usingMetric,
 }
 
 double MeasureUnitConverter::GetLocalizedSpeed(double metersPerSecond, bool usingMetric, bool smallerUnit) {
-    if (usingMetric) return smallerUnit ? metersPerSecond : FromMetersPerSecondToKilometersPerHours(metersPerSecond);
+    if (usingMetric)
+        return smallerUnit ? metersPerSecond : FromMetersPerSecondToKilometersPerHours(metersPerSecond);
     return smallerUnit ? FromMetersPerSecondToYardsPerSecond(metersPerSecond)
                        : FromMetersPerSecondToMilesPerHours(metersPerSecond);
 }
@@ -64,7 +65,8 @@ std::string MeasureUnitConverter::GetLengthDescription(double meters, bool using
         return Describe(meters, roundingEnabled, 0, "m");
     }
     const double yards = FromMetersToYards(meters);
-    if (yards >= YardsInAMile && !dontConvertLargeValues) return Describe(yards / YardsInAMile, roundingEnabled, 1, "mi.");
+    if (yards >= YardsInAMile && !dontConvertLargeValues)
+        return Describe(yards / YardsInAMile, roundingEnabled, 1, "mi.");
     return Describe(yards, roundingEnabled, 0, "yd.");
 }
 

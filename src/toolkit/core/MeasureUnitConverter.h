@@ -20,9 +20,13 @@ public:
     static double FromMilesToMeters(double miles) { return miles * MetersInAMile; }
     static double FromKilometersToMeters(double kilometers) { return kilometers * MetersInAKilometer; }
     static double FromMetersPerSecondToMilesPerHours(double v) { return v * SecondsInAnHour / MetersInAMile; }
-    static double FromMetersPerSecondToKilometersPerHours(double v) { return v * SecondsInAnHour / MetersInAKilometer; }
+    static double FromMetersPerSecondToKilometersPerHours(double v) {
+        return v * SecondsInAnHour / MetersInAKilometer;
+    }
     static double FromMetersPerSecondToYardsPerSecond(double v) { return v / MetersInAYard; }
-    static double FromKilometersPerHoursToMetersPerSecond(double v) { return v / (SecondsInAnHour / MetersInAKilometer); }
+    static double FromKilometersPerHoursToMetersPerSecond(double v) {
+        return v / (SecondsInAnHour / MetersInAKilometer);
+    }
     static double FromSecondsPerMetersToSecondsPerKilometers(double v) { return v * MetersInAKilometer; }
     static double FromSecondsPerMetersToSecondsPerMiles(double v) { return v * MetersInAMile; }
 
@@ -39,7 +43,8 @@ public:
                                             bool dontConvertLargeValues);
     // "01:02:05 Hours", "59.99\"": hours, minutes and seconds (with cents if asked), then a
     // double quote or the language table's word for the largest unit shown; "-" when not finite.
-    static std::string GetTimeDescription(double seconds, bool centsPrecision, bool usingDefaultUnitsOfMeasurement);
+    static std::string GetTimeDescription(double seconds, bool centsPrecision,
+                                          bool usingDefaultUnitsOfMeasurement);
 };
 
 }  // namespace Corvane::Utilities

@@ -4,6 +4,8 @@
 
 namespace Corvane::Utilities {
 
-REGISTER_COMPONENT(RealTime, "Corvane.Utilities.RealTime") { type.Doc("Real (unscaled) time for code."); }
+REGISTER_COMPONENT(RealTime, "Corvane.Utilities.RealTime") {
+    type.Doc("Real (unscaled) time for code.");
+}
 
 }  // namespace Corvane::Utilities

@@ -7,7 +7,8 @@ namespace Corvane::Utilities {
 void SceneObjectActivator::SetObjectsActive(std::vector<SceneObjectLink>* list, bool active) {
     if (list == nullptr) return;
     linksActive = active;
-    for (SceneObjectLink& link : *list) SetObjectActive(&link, active);
+    for (SceneObjectLink& link : *list)
+        SetObjectActive(&link, active);
 }
 
 void SceneObjectActivator::SetObjectActive(SceneObjectLink* link, bool active) {
@@ -16,7 +17,8 @@ void SceneObjectActivator::SetObjectActive(SceneObjectLink* link, bool active) {
 }
 
 void SceneObjectActivator::Awake() {
-    for (SceneObjectLink& link : links) link.SceneObjectFound += FoundListener();
+    for (SceneObjectLink& link : links)
+        link.SceneObjectFound += FoundListener();
 }
 
 void SceneObjectActivator::OnEnable() {
@@ -24,10 +26,13 @@ void SceneObjectActivator::OnEnable() {
     if (!search) search = StartRoutine(SearchMissingLinks());
 }
 
-void SceneObjectActivator::Start() { SetObjectsActive(&links, defaultLinkActivation); }
+void SceneObjectActivator::Start() {
+    SetObjectsActive(&links, defaultLinkActivation);
+}
 
 void SceneObjectActivator::OnDestroy() {
-    for (SceneObjectLink& link : links) link.SceneObjectFound -= FoundListener();
+    for (SceneObjectLink& link : links)
+        link.SceneObjectFound -= FoundListener();
 }
 
 void SceneObjectActivator::LinkSceneObjectFound(SceneObjectLink* link, engine::SceneObject* /*object*/) {
@@ -59,7 +64,8 @@ REGISTER_COMPONENT(SceneObjectActivator, "Corvane.Utilities.SceneObjectActivator
         .Field("defaultLinkActivation", &SceneObjectActivator::defaultLinkActivation)
         .Operation("ActivateObjects", &SceneObjectActivator::ActivateObjects)
         .Operation("DeactivateObjects", &SceneObjectActivator::DeactivateObjects)
-        .Operation("SetObjectsActive", static_cast<void (SceneObjectActivator::*)(bool)>(&SceneObjectActivator::SetObjectsActive));
+        .Operation("SetObjectsActive", static_cast<void (SceneObjectActivator::*)(bool)>(
+                                           &SceneObjectActivator::SetObjectsActive));
 }
 
 }  // namespace Corvane::Utilities

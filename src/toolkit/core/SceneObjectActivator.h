@@ -35,7 +35,8 @@ private:
     void LinkSceneObjectFound(SceneObjectLink* link, engine::SceneObject* object);
     engine::Routine SearchMissingLinks();
     engine::Delegate<SceneObjectLink*, engine::SceneObject*> FoundListener() {
-        return engine::Bind<SceneObjectLink*, engine::SceneObject*>(this, &SceneObjectActivator::LinkSceneObjectFound);
+        return engine::Bind<SceneObjectLink*, engine::SceneObject*>(
+            this, &SceneObjectActivator::LinkSceneObjectFound);
     }
 
     std::vector<SceneObjectLink> links;

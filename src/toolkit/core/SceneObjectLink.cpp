@@ -17,7 +17,8 @@ engine::SceneObject* SceneObjectLink::FindSceneObject() const {
     return engine::SceneObject::Find(tagOrName);
 }
 
-bool SceneObjectLink::CollectionContains(std::vector<SceneObjectLink>* links, const engine::SceneObject* object) {
+bool SceneObjectLink::CollectionContains(std::vector<SceneObjectLink>* links,
+                                         const engine::SceneObject* object) {
     if (links == nullptr || object == nullptr) return false;
     for (SceneObjectLink& link : *links) {
         if (link.LinkedSceneObject() == object) return true;

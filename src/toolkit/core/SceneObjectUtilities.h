@@ -19,7 +19,8 @@ public:
     template <class T>
     static void SetComponentsEnabled(const std::vector<T*>* list, bool enabled) {
         if (list == nullptr) return;
-        for (T* component : *list) SetComponentEnabled(component, enabled);
+        for (T* component : *list)
+            SetComponentEnabled(component, enabled);
     }
     // Whether the (component's) object is active in the hierarchy; false for an absent one.
     static bool IsSceneObjectActive(const engine::Component* component) {
@@ -36,12 +37,14 @@ public:
     }
     static void SetSceneObjectsActive(const std::vector<engine::SceneObject*>* list, bool active) {
         if (list == nullptr) return;
-        for (engine::SceneObject* object : *list) SetSceneObjectActive(object, active);
+        for (engine::SceneObject* object : *list)
+            SetSceneObjectActive(object, active);
     }
     template <class T>
     static void SetSceneObjectsActive(const std::vector<T*>* list, bool active) {
         if (list == nullptr) return;
-        for (T* component : *list) SetSceneObjectActive(static_cast<engine::Component*>(component), active);
+        for (T* component : *list)
+            SetSceneObjectActive(static_cast<engine::Component*>(component), active);
     }
     static void SendNamedMessage(engine::SceneObject* object, std::string_view name,
                                  engine::SendMessageOptions options) {
@@ -54,12 +57,14 @@ public:
     static void SendNamedMessage(const std::vector<engine::SceneObject*>* list, std::string_view name,
                                  engine::SendMessageOptions options) {
         if (list == nullptr) return;
-        for (engine::SceneObject* object : *list) SendNamedMessage(object, name, options);
+        for (engine::SceneObject* object : *list)
+            SendNamedMessage(object, name, options);
     }
     static void SendNamedMessage(const std::vector<engine::SceneObject*>* list, std::string_view name,
                                  const std::any& value, engine::SendMessageOptions options) {
         if (list == nullptr) return;
-        for (engine::SceneObject* object : *list) SendNamedMessage(object, name, value, options);
+        for (engine::SceneObject* object : *list)
+            SendNamedMessage(object, name, value, options);
     }
 };
 

@@ -51,8 +51,8 @@ void DiscreteBestFit::Awake() {
 
 bool DiscreteBestFit::Changed() const {
     const engine::Text* label = text.Get();
-    return label->GetFont() != lastFont.Get() || label->GetText() != lastText || label->FontSize() != lastSize ||
-           !SameRect(label->GetPixelAdjustedRect(), lastRect);
+    return label->GetFont() != lastFont.Get() || label->GetText() != lastText ||
+           label->FontSize() != lastSize || !SameRect(label->GetPixelAdjustedRect(), lastRect);
 }
 
 void DiscreteBestFit::Update() {
@@ -138,7 +138,9 @@ engine::Routine DiscreteBestFit::Fit() {
 }
 
 REGISTER_COMPONENT(DiscreteBestFit, "Corvane.Utilities.UI.DiscreteBestFit") {
-    type.Doc("Fits its text into its rectangle: font sizes in steps from range.y down to range.x, lines broken at words.")
+    type.Doc(
+            "Fits its text into its rectangle: font sizes in steps from range.y down to range.x, lines "
+            "broken at words.")
         .Field("text", &DiscreteBestFit::text)
         .Field("range", &DiscreteBestFit::range)
         .Field("step", &DiscreteBestFit::step);

@@ -18,7 +18,8 @@ void PointerDragDispatcher::Forward(const char* message, engine::PointerEventDat
 void PointerDragDispatcher::SetSelectablesInteractable(bool interactable) {
     if (!selectablesCollected) {
         selectablesCollected = true;
-        for (engine::Selectable* selectable : GetSceneObject().GetComponentsInChildren<engine::Selectable>(true)) {
+        for (engine::Selectable* selectable :
+             GetSceneObject().GetComponentsInChildren<engine::Selectable>(true)) {
             selectables.emplace_back(selectable);
         }
     }
@@ -27,7 +28,9 @@ void PointerDragDispatcher::SetSelectablesInteractable(bool interactable) {
     }
 }
 
-void PointerDragDispatcher::OnBeginDrag(engine::PointerEventData& data) { Forward("OnBeginDrag", data); }
+void PointerDragDispatcher::OnBeginDrag(engine::PointerEventData& data) {
+    Forward("OnBeginDrag", data);
+}
 
 void PointerDragDispatcher::OnDrag(engine::PointerEventData& data) {
     if (makeSelectablesNonInteractive) SetSelectablesInteractable(false);

@@ -22,7 +22,8 @@ public:
         engine::Text* label = GetText(button);
         if (label == nullptr) return;
         label->SetText(text);
-        const float size = colour.r * colour.r + colour.g * colour.g + colour.b * colour.b + colour.a * colour.a;
+        const float size =
+            colour.r * colour.r + colour.g * colour.g + colour.b * colour.b + colour.a * colour.a;
         if (size >= 1e-10f) label->SetColor(colour);
     }
     // Shows or hides the button, gives it a normal (and highlighted) colour and a label.
@@ -42,7 +43,8 @@ public:
     template <class T>
     static void SetInteractable(const std::vector<T*>* controls, bool interactable) {
         if (controls == nullptr) return;
-        for (T* control : *controls) SetInteractable(control, interactable);
+        for (T* control : *controls)
+            SetInteractable(control, interactable);
     }
 };
 

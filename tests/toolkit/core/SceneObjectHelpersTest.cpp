@@ -51,7 +51,8 @@ TEST_F(SceneObjectHelpersTest, AnActivatorSwitchesLinksAndGivesLateObjectsTheCur
     SceneObject& holder = SceneObject::Create("Switch");
     auto& activator = testsupport::AddAuthored<SceneObjectActivator>(
         holder, "Corvane.Utilities.SceneObjectActivator",
-        engine::Json{{"links", {{{"tagOrName", "Early"}}, {{"tagOrName", "Late"}}}}, {"defaultLinkActivation", false}});
+        engine::Json{{"links", {{{"tagOrName", "Early"}}, {{"tagOrName", "Late"}}}},
+                     {"defaultLinkActivation", false}});
     Step();
     EXPECT_FALSE(early.ActiveSelf()) << "the default state on the first frame";
     activator.ActivateObjects();
@@ -70,9 +71,9 @@ TEST_F(SceneObjectHelpersTest, AnActivatorSwitchesLinksAndGivesLateObjectsTheCur
 
 TEST_F(SceneObjectHelpersTest, TheSearchFindsAnObjectMadeLaterWithinAPass) {
     SceneObject& holder = SceneObject::Create("Switch");
-    testsupport::AddAuthored<SceneObjectActivator>(holder, "Corvane.Utilities.SceneObjectActivator",
-                                                   engine::Json{{"links", {{{"tagOrName", "Owl"}}}},
-                                                                {"defaultLinkActivation", false}});
+    testsupport::AddAuthored<SceneObjectActivator>(
+        holder, "Corvane.Utilities.SceneObjectActivator",
+        engine::Json{{"links", {{{"tagOrName", "Owl"}}}}, {"defaultLinkActivation", false}});
     Step(3 * 60);
     SceneObject& owl = SceneObject::Create("Owl");
     Step(45);  // at most 0.25 s for the link and 0.5 s for the pass
@@ -95,8 +96,10 @@ TEST_F(SceneObjectHelpersTest, UtilitiesAreNullSafeAndSeeTheHierarchy) {
     EXPECT_TRUE(SceneObjectUtilities::IsSceneObjectActive(&child));
     auto& recorder = child.AddComponent<testsupport::Recorder>();
     std::vector<SceneObject*> receivers{&child};
-    SceneObjectUtilities::SendNamedMessage(&receivers, "Ping", engine::SendMessageOptions::DontRequireReceiver);
-    SceneObjectUtilities::SendNamedMessage(&receivers, "SetValue", std::any(5), engine::SendMessageOptions::DontRequireReceiver);
+    SceneObjectUtilities::SendNamedMessage(&receivers, "Ping",
+                                           engine::SendMessageOptions::DontRequireReceiver);
+    SceneObjectUtilities::SendNamedMessage(&receivers, "SetValue", std::any(5),
+                                           engine::SendMessageOptions::DontRequireReceiver);
     EXPECT_EQ(recorder.pings, 1);
     EXPECT_EQ(recorder.lastValue, 5);
     std::vector<testsupport::Recorder*> components{&recorder};

@@ -75,7 +75,8 @@ TEST_F(UtilitiesTest, TheInterpolatorClampsAlongItsCurves) {
     EXPECT_FLOAT_EQ(interpolator.GetCurveValue(0.25f, 1), 0.75f);
     EXPECT_FLOAT_EQ(interpolator.GetCurveValue(0.25f, 0), 0.25f) << "index 0 is the main curve";
     EXPECT_FLOAT_EQ(interpolator.GetCurveValue(0.25f, 2), 0.25f);
-    const engine::Vector3 v = interpolator.Interpolate(engine::Vector3(0, 0, 0), engine::Vector3(2, 4, 6), 0.5f);
+    const engine::Vector3 v =
+        interpolator.Interpolate(engine::Vector3(0, 0, 0), engine::Vector3(2, 4, 6), 0.5f);
     EXPECT_EQ(v, engine::Vector3(1, 2, 3));
 }
 
@@ -102,7 +103,8 @@ TEST_F(UtilitiesTest, TheConnectorStretchesTheLineBetweenItsEndsOnTheNextFrame) 
     place("To", {30, 40, 0});
     SceneObject& line = place("Line", {5, 5, 0});
     auto& connector = testsupport::AddAuthored<UI::Connector>(
-        line, "Corvane.Utilities.UI.Connector", engine::Json{{"from", "#From"}, {"to", "#To"}, {"line", "#Line"}});
+        line, "Corvane.Utilities.UI.Connector",
+        engine::Json{{"from", "#From"}, {"to", "#To"}, {"line", "#Line"}});
     connector.Connect();
     EXPECT_EQ(line.GetTransform().Position(), engine::Vector3(5, 5, 0)) << "not before the next frame";
     Step();

@@ -27,7 +27,8 @@ protected:
         return text;
     }
     void Settle() {
-        for (int i = 0; i < 60; ++i) Step();
+        for (int i = 0; i < 60; ++i)
+            Step();
     }
 };
 
@@ -36,7 +37,8 @@ TEST_F(DiscreteBestFitTest, ATextThatFitsKeepsTheLargestSizeOnOneLine) {
     Settle();
     EXPECT_EQ(text.FontSize(), 20);
     EXPECT_EQ(text.GetText(), "Hello bear");
-    EXPECT_EQ(text.HorizontalOverflow(), engine::HorizontalWrapMode::Overflow) << "the fit breaks lines, not the text";
+    EXPECT_EQ(text.HorizontalOverflow(), engine::HorizontalWrapMode::Overflow)
+        << "the fit breaks lines, not the text";
 }
 
 TEST_F(DiscreteBestFitTest, ALongTextIsBrokenAtWordStarts) {
