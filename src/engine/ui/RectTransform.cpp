@@ -202,7 +202,9 @@ void FieldTraits<RectAnchoredPosition>::Copy(RectAnchoredPosition& dst, const Re
 }
 
 REGISTER_ENUM(RectAxis, "RectAxis") {
-    type.Doc("An axis of a layout rectangle.").Value("Horizontal", RectAxis::Horizontal).Value("Vertical", RectAxis::Vertical);
+    type.Doc("An axis of a layout rectangle.")
+        .Value("Horizontal", RectAxis::Horizontal)
+        .Value("Vertical", RectAxis::Vertical);
 }
 
 REGISTER_COMPONENT(RectTransform, "RectTransform") {

@@ -140,9 +140,7 @@ private:
         }
         if (!sortingDisabled_) {
             NaturalSortOrder order(true);
-            std::stable_sort(components_.begin(), components_.end(), [&order](const T* a, const T* b) {
-                return order.Compare(a->GetSceneObject().Name(), b->GetSceneObject().Name()) < 0;
-            });
+            order.StableSort(components_, [](const T* c) -> const std::string& { return c->GetSceneObject().Name(); });
         }
         handles_.assign(components_.begin(), components_.end());
     }

@@ -1,6 +1,7 @@
 #include "toolkit/collections/NaturalSortComparer.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <charconv>
 #include <cstdint>
@@ -28,14 +29,43 @@ bool ReadInt32(std::string_view text, std::int32_t& out) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// The collation key of a UTF-8 text (bytes that are not UTF-8 read as U+FFFD); empty without
+// a collator, and then the texts are compared byte by byte.
+std::string SortKey(std::string_view text) {
+    const UCollator* collator = Collator();
+    if (collator == nullptr) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t length = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<std::int32_t>(text.size()), 0xFFFD, nullptr,
+                         &status);
+    std::u16string utf16(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(utf16.data(), length, nullptr, text.data(), static_cast<std::int32_t>(text.size()), 0xFFFD,
+                         nullptr, &status);
+    if (U_FAILURE(status)) return {};
+    std::string key(16, '\0');
+    while (true) {
+        const std::int32_t needed = ucol_getSortKey(collator, utf16.data(), length,
+                                                    reinterpret_cast<std::uint8_t*>(key.data()),
+                                                    static_cast<std::int32_t>(key.size()));
+        if (needed <= 0) return {};
+        if (static_cast<std::size_t>(needed) <= key.size()) {
+            key.resize(static_cast<std::size_t>(needed) - 1);  // without the terminating zero
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(needed));
+    }
+}
+
 }  // namespace
 
 NaturalSortOrder::NaturalSortOrder(bool inAscendingOrder)
-    : isAscending(inAscendingOrder),
-      table(std::make_unique<std::unordered_map<std::string, std::vector<std::string>>>()) {}
+    : isAscending(inAscendingOrder), table(std::make_unique<std::unordered_map<std::string, Split>>()) {}
 
-const std::vector<std::string>& NaturalSortOrder::Parts(const std::string& s) {
-    if (!table) table = std::make_unique<std::unordered_map<std::string, std::vector<std::string>>>();
+const NaturalSortOrder::Split& NaturalSortOrder::Parts(const std::string& s) {
+    if (!table) table = std::make_unique<std::unordered_map<std::string, Split>>();
     if (const auto found = table->find(s); found != table->end()) return found->second;
     std::string compact;
     compact.reserve(s.size());
@@ -44,7 +74,7 @@ const std::vector<std::string>& NaturalSortOrder::Parts(const std::string& s) {
     }
     // Text and digit runs alternate, text first: a name that starts or ends with digits has an
     // empty first or last part.
-    std::vector<std::string> parts;
+    std::vector<std::string> texts;
     std::size_t start = 0;
     std::size_t i = 0;
     while (i < compact.size()) {
@@ -54,13 +84,22 @@ const std::vector<std::string>& NaturalSortOrder::Parts(const std::string& s) {
         }
         std::size_t end = i;
         while (end < compact.size() && IsDigit(compact[end])) ++end;
-        parts.push_back(compact.substr(start, i - start));
-        parts.push_back(compact.substr(i, end - i));
+        texts.push_back(compact.substr(start, i - start));
+        texts.push_back(compact.substr(i, end - i));
         start = end;
         i = end;
     }
-    parts.push_back(compact.substr(start));
-    return table->emplace(s, std::move(parts)).first->second;
+    texts.push_back(compact.substr(start));
+    Split split;
+    split.reserve(texts.size());
+    for (std::string& text : texts) {
+        Part part;
+        part.isNumber = ReadInt32(text, part.number);
+        part.sortKey = SortKey(text);
+        part.text = std::move(text);
+        split.push_back(std::move(part));
+    }
+    return table->emplace(s, std::move(split)).first->second;
 }
 
 int NaturalSortOrder::PartCompare(std::string_view left, std::string_view right) {
@@ -74,25 +113,35 @@ int NaturalSortOrder::PartCompare(std::string_view left, std::string_view right)
                              static_cast<std::int32_t>(right.size()), &status);
         if (U_SUCCESS(status)) return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
     }
-    const int plain = left.compare(right);
-    return plain < 0 ? -1 : (plain > 0 ? 1 : 0);
+    return Sign(left.compare(right));
 }
 
-int NaturalSortOrder::Compare(const std::string& x, const std::string& y) {
-    if (x == y) return 0;
-    const std::vector<std::string>& xs = Parts(x);
-    const std::vector<std::string>& ys = Parts(y);
+int NaturalSortOrder::Compare(const Split& xs, const Split& ys) const {
     int result = 0;
     const std::size_t common = std::min(xs.size(), ys.size());
     std::size_t i = 0;
-    while (i < common && xs[i] == ys[i]) ++i;
+    while (i < common && xs[i].text == ys[i].text) ++i;
     if (i < common) {
-        result = PartCompare(xs[i], ys[i]);
+        const Part& a = xs[i];
+        const Part& b = ys[i];
+        if (a.isNumber && b.isNumber) {
+            result = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        } else {
+            // What PartCompare works out, from the keys made once per part.
+            result = Collator() != nullptr ? Sign(a.sortKey.compare(b.sortKey)) : Sign(a.text.compare(b.text));
+        }
     } else if (xs.size() != ys.size()) {
         // A name that is a prefix of the other, in parts, comes after it.
         result = xs.size() < ys.size() ? 1 : -1;
     }
     return isAscending ? result : -result;
+}
+
+int NaturalSortOrder::Compare(const std::string& x, const std::string& y) {
+    if (x == y) return 0;
+    const Split& xs = Parts(x);
+    const Split& ys = Parts(y);
+    return Compare(xs, ys);
 }
 
 }  // namespace Corvane::Utilities::Collections

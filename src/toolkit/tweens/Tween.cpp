@@ -150,7 +150,11 @@ void Tween::Sample(float value, bool isFinished) {
             v = 1 - BounceLogic(1 - v);
             break;
     }
-    if (animationCurve.KeyCount() > 0) v = animationCurve.Evaluate(v);
+    // The default curve maps 0..1 to itself and clamps outside (so it holds back an overshooting
+    // bounce); comparing with it costs a fraction of evaluating it, and most tweens keep it.
+    if (animationCurve.KeyCount() > 0) {
+        v = animationCurve == IdentityCurve() ? engine::Clamp01(v) : animationCurve.Evaluate(v);
+    }
     OnUpdate(v, isFinished);
 }
 

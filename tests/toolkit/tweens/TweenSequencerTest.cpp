@@ -113,18 +113,25 @@ TEST_F(TweenSequencerTest, APrepareOnlyStepShowsTheStartAndEndsAfterItsDelay) {
     EXPECT_FALSE(a.Enabled()) << "nothing played";
 }
 
-TEST_F(TweenSequencerTest, AFixedDurationEndsTheStepCountedFromItsStart) {
+TEST_F(TweenSequencerTest, AFixedDurationEndsTheStepCountedFromItsStartAndTheNextOverlaps) {
     TweenScale& a = Tween("A", 5);
+    TweenScale& b = Tween("B", 0.25f);
     TweenSequencer::StepConfig& step = AddStep(&a);
     step.delay = 0.5f;
     step.hasFixedDuration = true;
     step.fixedDuration = 1;
+    AddStep(&b);
     sequencer->Play(true);
     Run(59);
-    EXPECT_NE(notes.back().substr(notes.back().find(':')), ": end");
+    EXPECT_EQ(notes.back().substr(notes.back().find(':')), ": will 0");
     Run(2);
+    EXPECT_EQ(notes.back().substr(notes.back().find(':')), ": will 1") << "one second after the step began";
+    Run(5);
+    EXPECT_TRUE(a.Enabled()) << "the first step's tween goes on";
+    EXPECT_TRUE(b.Enabled()) << "while the next step's plays";
+    Run(30);
     EXPECT_EQ(notes.back().substr(notes.back().find(':')), ": end");
-    EXPECT_TRUE(a.Enabled()) << "the tween itself goes on";
+    EXPECT_TRUE(a.Enabled());
 }
 
 TEST_F(TweenSequencerTest, StepsSharingAReferenceTweenEachWaitForItsFinish) {
