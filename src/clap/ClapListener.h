@@ -77,7 +77,7 @@ private:
 
     int _sampleFrequency = 22000;
     float _onsetDb = 16;
-    float _decayDb = 10;
+    float _decayDb = 14;
     float _refractoryTime = 0.1f;
     bool _ignoreOwnSound = true;
     // How late the microphone hears the app's own sound (speaker and capture latency), and by how

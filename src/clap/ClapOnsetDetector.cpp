@@ -43,9 +43,22 @@ void Design(double& b0, double& b1, double& b2, double& a1, double& a2, double c
     a2 = (1.0 - alpha) / a0;
 }
 
+std::int64_t BlocksOf(double seconds) { return static_cast<std::int64_t>(std::lround(seconds / kBlockSeconds)); }
+
 }  // namespace
 
+void ClapOnsetDetector::SetSettings(const Settings& settings) {
+    settings_ = settings;
+    onsetRatio_ = FromDb(settings.onsetDb);
+    decayRatio_ = FromDb(settings.decayDb);
+    refractoryBlocks_ = std::max<std::int64_t>(BlocksOf(settings.refractorySeconds), 1);
+    peakBlocks_ = BlocksOf(kPeakSeconds);
+    tailStartBlocks_ = BlocksOf(kTailStart);
+    decisionBlocks_ = BlocksOf(kDecisionDelay);
+}
+
 void ClapOnsetDetector::Reset(int sampleRate, double startTime) {
+    if (decisionBlocks_ == 0) SetSettings(settings_);
     rate_ = std::max(sampleRate, 1000);
     startTime_ = startTime;
     processed_ = 0;
@@ -65,31 +78,17 @@ void ClapOnsetDetector::Reset(int sampleRate, double startTime) {
     candidateBlock_ = -1;
 }
 
-bool ClapOnsetDetector::Push(float sample) {
-    const double high = highCut_.Run(highPass_.Run(sample));
-    const double low = lowPass_.Run(sample);
-    ++processed_;
-    highSum_ += high * high;
-    lowSum_ += low * low;
-    if (++inBlock_ < blockLength_) return false;
-    const double n = inBlock_;
-    const bool accepted = CloseBlock(highSum_ / n, lowSum_ / n);
-    inBlock_ = 0;
-    highSum_ = lowSum_ = 0;
-    return accepted;
-}
-
 bool ClapOnsetDetector::CloseBlock(double high, double low) {
     const std::int64_t block = blocks_++;
-    const auto blocksOf = [](double seconds) { return static_cast<std::int64_t>(std::lround(seconds / kBlockSeconds)); };
     if (candidateBlock_ >= 0) {
         const std::int64_t candidateBlock = candidateBlock_;
         const std::int64_t age = block - candidateBlock;
-        if (age < blocksOf(kPeakSeconds)) {
+        if (age < peakBlocks_) {
             peakHigh_ = std::max(peakHigh_, high);
             peakLow_ = std::max(peakLow_, low);
-        } else if (high > peakHigh_ && high > candidateBackground_ * FromDb(settings_.onsetDb)) {
-            // A stronger onset after the peak (a clap just after a word began): the first candidate
+        } else if (high > 2.0 * peakHigh_ && high > candidateBackground_ * onsetRatio_) {
+            // A much stronger onset after the peak (a clap just after a word began; not the clap's own
+            // later bursts, which are about as strong as its first): the first candidate
             // could no longer pass as short, so judge the new one in its place.
             candidateBlock_ = block;
             peakHigh_ = high;
@@ -98,23 +97,23 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
             tailBlocks_ = 0;
             last_.time = startTime_ + static_cast<double>(block * blockLength_) / rate_;
             return false;
-        } else if (age >= blocksOf(kTailStart)) {
+        } else if (age >= tailStartBlocks_) {
             tailSum_ += high;
             ++tailBlocks_;
         }
-        if (age + 1 < blocksOf(kDecisionDelay)) return false;
+        if (age + 1 < decisionBlocks_) return false;
         const double bg = candidateBackground_;
         const double peakExcess = peakHigh_ - bg;
         const double tailExcess = std::max(0.0, tailSum_ / std::max(tailBlocks_, 1) - bg);
         const bool broadband = peakHigh_ >= kHighOverLow * peakLow_;
-        const bool shortLived = tailExcess * FromDb(settings_.decayDb) <= peakExcess;
+        const bool shortLived = tailExcess * decayRatio_ <= peakExcess;
         candidateBlock_ = -1;
         // The candidate's peak stays out of the background, but what still sounds of it does go in:
         // otherwise the decaying tail of a clap would itself look like an onset.
         background_ = std::max(bg, tailSum_ / std::max(tailBlocks_, 1));
         if (!settings_.checkShape || (broadband && shortLived)) {
             last_.peakDb = static_cast<float>(10.0 * std::log10(std::max(peakHigh_, kFloor)));
-            blockedUntil_ = candidateBlock + std::max<std::int64_t>(blocksOf(settings_.refractorySeconds), 1);
+            blockedUntil_ = candidateBlock + refractoryBlocks_;
             return true;
         }
         return false;
@@ -124,7 +123,7 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
         background_ += (std::max(high, kFloor) - background_) * 0.2;
         return false;
     }
-    const bool onset = block >= blockedUntil_ && high > kFloor && high > background_ * FromDb(settings_.onsetDb);
+    const bool onset = block >= blockedUntil_ && high > kFloor && high > background_ * onsetRatio_;
     if (onset) {
         candidateBlock_ = block;
         candidateBackground_ = background_;

@@ -24,7 +24,7 @@ class ClapOnsetDetector {
 public:
     struct Settings {
         float onsetDb = 16;            // rise of the high band over the background that opens a candidate
-        float decayDb = 10;            // fall of the high band from the peak to the tail that a clap needs
+        float decayDb = 14;            // fall of the high band from the peak to the tail that a clap needs
         float refractorySeconds = 0.1f;  // no new onset this soon after a clap's
         bool checkShape = true;        // false: every onset counts (the reference of the app's own sound)
     };
@@ -39,7 +39,7 @@ public:
     // Moves the clock so that the next sample is at `time`, keeping everything heard: for a
     // recording that starts over at the same rate after a short gap.
     void Resync(double time) { startTime_ = time - static_cast<double>(processed_) / rate_; }
-    void SetSettings(const Settings& settings) { settings_ = settings; }
+    void SetSettings(const Settings& settings);
     const Settings& GetSettings() const { return settings_; }
     int SampleRate() const { return rate_; }
     // Time of the next sample to be processed.
@@ -70,12 +70,28 @@ private:
             return y;
         }
     };
-    // Processes one sample; true when it completes the judgement of an accepted onset.
-    bool Push(float sample);
+    // Processes one sample; true when it completes the judgement of an accepted onset. Inline:
+    // it runs for every sample, the block's judgement only every 2 ms.
+    bool Push(float sample) {
+        const double high = highCut_.Run(highPass_.Run(sample));
+        const double low = lowPass_.Run(sample);
+        ++processed_;
+        highSum_ += high * high;
+        lowSum_ += low * low;
+        if (++inBlock_ < blockLength_) return false;
+        const double n = inBlock_;
+        const bool accepted = CloseBlock(highSum_ / n, lowSum_ / n);
+        inBlock_ = 0;
+        highSum_ = lowSum_ = 0;
+        return accepted;
+    }
     // Closes a 2 ms block; true when a candidate was accepted.
     bool CloseBlock(double high, double low);
 
     Settings settings_;
+    // The settings and time windows in the units the per-block test uses, worked out once.
+    double onsetRatio_ = 0, decayRatio_ = 0;
+    std::int64_t peakBlocks_ = 0, tailStartBlocks_ = 0, decisionBlocks_ = 0, refractoryBlocks_ = 0;
     int rate_ = 22000;
     double startTime_ = 0;
     std::int64_t processed_ = 0;
