@@ -78,6 +78,15 @@ void ClapOnsetDetector::Reset(int sampleRate, double startTime) {
     candidateBlock_ = -1;
 }
 
+void ClapOnsetDetector::OpenCandidate(std::int64_t block, double high, double low) {
+    candidateBlock_ = block;
+    peakHigh_ = high;
+    peakLow_ = low;
+    tailSum_ = 0;
+    tailBlocks_ = 0;
+    last_.time = startTime_ + static_cast<double>(block * blockLength_) / rate_;
+}
+
 bool ClapOnsetDetector::CloseBlock(double high, double low) {
     const std::int64_t block = blocks_++;
     if (candidateBlock_ >= 0) {
@@ -90,12 +99,7 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
             // A much stronger onset after the peak (a clap just after a word began; not the clap's own
             // later bursts, which are about as strong as its first): the first candidate
             // could no longer pass as short, so judge the new one in its place.
-            candidateBlock_ = block;
-            peakHigh_ = high;
-            peakLow_ = low;
-            tailSum_ = 0;
-            tailBlocks_ = 0;
-            last_.time = startTime_ + static_cast<double>(block * blockLength_) / rate_;
+            OpenCandidate(block, high, low);
             return false;
         } else if (age >= tailStartBlocks_) {
             tailSum_ += high;
@@ -111,7 +115,7 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
         // The candidate's peak stays out of the background, but what still sounds of it does go in:
         // otherwise the decaying tail of a clap would itself look like an onset.
         background_ = std::max(bg, tailSum_ / std::max(tailBlocks_, 1));
-        if (!settings_.checkShape || (broadband && shortLived)) {
+        if (broadband && shortLived) {
             last_.peakDb = static_cast<float>(10.0 * std::log10(std::max(peakHigh_, kFloor)));
             blockedUntil_ = candidateBlock + refractoryBlocks_;
             return true;
@@ -125,13 +129,8 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
     }
     const bool onset = block >= blockedUntil_ && high > kFloor && high > background_ * onsetRatio_;
     if (onset) {
-        candidateBlock_ = block;
         candidateBackground_ = background_;
-        peakHigh_ = high;
-        peakLow_ = low;
-        tailSum_ = 0;
-        tailBlocks_ = 0;
-        last_.time = startTime_ + static_cast<double>(block * blockLength_) / rate_;
+        OpenCandidate(block, high, low);
         return false;
     }
     // A loud block pulls the background up by at most four times its own level, so the tail of a

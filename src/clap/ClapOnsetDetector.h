@@ -26,7 +26,6 @@ public:
         float onsetDb = 16;            // rise of the high band over the background that opens a candidate
         float decayDb = 14;            // fall of the high band from the peak to the tail that a clap needs
         float refractorySeconds = 0.1f;  // no new onset this soon after a clap's
-        bool checkShape = true;        // false: every onset counts (the reference of the app's own sound)
     };
     // What an accepted onset reports: its time in seconds on the detector's own clock.
     struct Onset {
@@ -87,6 +86,8 @@ private:
     }
     // Closes a 2 ms block; true when a candidate was accepted.
     bool CloseBlock(double high, double low);
+    // Starts judging a candidate whose onset is `block`, against the background already set.
+    void OpenCandidate(std::int64_t block, double high, double low);
 
     Settings settings_;
     // The settings and time windows in the units the per-block test uses, worked out once.
