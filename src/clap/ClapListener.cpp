@@ -18,6 +18,8 @@ namespace {
 constexpr int kMixerHistory = engine::AudioMixer::kHistoryFrames;
 // Samples read from the microphone at a time.
 constexpr std::size_t kReadChunk = 4096;
+// Longest a heard clap waits for the mix's verdict on the same moment, in seconds of microphone sound.
+constexpr double kLongestWait = 0.25;
 
 }  // namespace
 
@@ -200,9 +202,11 @@ void ClapListener::Release() {
             engine::Log::Info(echo, this);
             continue;
         }
-        // The mix's own verdict on a sound at that moment is not in yet: wait a frame for it.
+        // The mix's own verdict on a sound at that moment is not in yet: wait a frame for it, but
+        // not for ever (a mix that stopped advancing must not swallow the child's claps).
         const double played = onset.time - _echoDelay;
-        const bool undecided = _ignoreOwnSound && mixerFrames_ >= 0 &&
+        const bool stale = detector_.Clock() - onset.time > kLongestWait;
+        const bool undecided = _ignoreOwnSound && mixerFrames_ >= 0 && !stale &&
                                ((reference_.HasCandidate() && std::abs(reference_.CandidateTime() - played) <= _echoWindow) ||
                                 reference_.Clock() < played + _echoWindow);
         if (undecided) {
