@@ -1,10 +1,12 @@
-// Costs of the two clap detectors. docs/PERFORMANCE.md lists the targets and the figures.
+// Costs of the clap detectors. docs/PERFORMANCE.md lists the targets and the figures.
 //
 // Targets: the loudness trigger's per-frame scan (MicrophoneTrigger::Update at 22,000 Hz and
 // 60 frames per second: about 367 new samples read from the looping buffer and scanned, none
 // loud enough to trigger) under 1 us; one analysis of the spectrum detector (the 1,024-bin
 // Blackman spectrum of the source that plays the microphone buffer, folded into 8 bands, and
-// the clap decision) under 30 us. Both also count heap allocations in steady state.
+// the clap decision) under 30 us; the clap listener's frame (ClapListener::Update recording at
+// 48,000 Hz at 60 frames per second: 800 new microphone samples and 800 frames of the mix through
+// its two detectors) under 20 us with no allocation. All count heap allocations in steady state.
 //
 // Both drive a real engine whose microphone hears quiet noise. The trigger's Update is timed
 // alone: the component is disabled so that the frame does not run it, and the benchmark calls
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "clap/ClapListener.h"
 #include "clap/MicrophoneInputManager.h"
 #include "clap/MicrophoneTrigger.h"
 #include "engine/Engine.h"
@@ -136,6 +139,41 @@ void BM_TriggerFrameScan(benchmark::State& state) {
     state.counters["allocs_per_frame"] = Counter(static_cast<double>(allocations) / iterations);
 }
 BENCHMARK(BM_TriggerFrameScan)->UseManualTime()->Unit(benchmark::kNanosecond);
+
+// One frame of the clap listener recording at 48 kHz, with the mixer's output as its reference.
+void BM_ListenerFrame(benchmark::State& state) {
+    const NoiseFile noise;
+    ListeningEngine listening(noise);
+    auto& listener = engine::SceneObject::Create("Hand Claps").AddComponent<Corvane::Brambleton::ClapListener>();
+    int claps = 0;
+    listener.Clapped += [&claps](double) { ++claps; };
+    listener.SetSampleFrequency(48000);
+    listener.Listen();
+    listener.SetEnabled(false);  // the benchmark calls Update itself, after each frame
+    for (int i = 0; i < 120; ++i) {
+        listening.engine.Step(kFrame);
+        listener.Update();
+    }
+    if (!listening.ok || !listener.IsListening() || listener.DetectorRate() != 48000) {
+        state.SkipWithError("the listener does not hear the noise at 48 kHz");
+        return;
+    }
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        listening.engine.Step(kFrame);
+        const std::uint64_t allocatedBefore = benchsupport::Allocations();
+        const auto start = std::chrono::steady_clock::now();
+        listener.Update();
+        state.SetIterationTime(SecondsSince(start));
+        allocations += benchsupport::Allocations() - allocatedBefore;
+    }
+    if (claps != 0) {
+        state.SkipWithError("steady noise was taken for a clap");
+        return;
+    }
+    state.counters["allocs_per_frame"] = Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ListenerFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One analysis of the spectrum detector with its defaults, on the source that plays its
 // microphone buffer: what its analysis routine does at each pass.

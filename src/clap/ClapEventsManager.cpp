@@ -1,5 +1,6 @@
 #include "clap/ClapEventsManager.h"
 
+#include "clap/ClapListener.h"
 #include "clap/MicrophoneTrigger.h"
 #include "engine/reflection/Registration.h"
 #include "engine/settings/Settings.h"
@@ -12,6 +13,9 @@ void ClapEventsManager::SubscribeClapEvent() {
     if (MicrophoneTrigger* trigger = microphone.Get()) {
         trigger->OnClapCount += engine::Bind<int>(this, &ClapEventsManager::OnClapRegistered);
     }
+    if (ClapListener* listener = clapListener.Get()) {
+        listener->OnClapCount += engine::Bind<int>(this, &ClapEventsManager::OnClapRegistered);
+    }
     const int target = clapCountToCompleteScene;
     StartRoutine(DoAfterDelay([this, target] { OnClapRegistered(target); }, timerBeforeCallback));
 }
@@ -23,6 +27,9 @@ void ClapEventsManager::OnClapRegistered(int clapCount) {
     callbackOnClapCountAchieved.Invoke();
     if (MicrophoneTrigger* trigger = microphone.Get()) {
         trigger->OnClapCount -= engine::Bind<int>(this, &ClapEventsManager::OnClapRegistered);
+    }
+    if (ClapListener* listener = clapListener.Get()) {
+        listener->OnClapCount -= engine::Bind<int>(this, &ClapEventsManager::OnClapRegistered);
     }
 }
 
@@ -47,6 +54,7 @@ REGISTER_COMPONENT(ClapEventsManager, "Corvane.Brambleton.ClapEventsManager") {
     type.Doc("Counts claps in the clap scene and completes it at the wanted count or after a fallback time.")
         .Field("microphone", &ClapEventsManager::microphone)
         .Field("storyteller", &ClapEventsManager::storyteller)
+        .Field("clapListener", &ClapEventsManager::clapListener)
         .Field("clapCountToCompleteScene", &ClapEventsManager::clapCountToCompleteScene)
         .Field("timerBeforeCallback", &ClapEventsManager::timerBeforeCallback)
         .Field("callbackOnClapCountAchieved", &ClapEventsManager::callbackOnClapCountAchieved)

@@ -1,6 +1,7 @@
 #pragma once
 // Turns claps into story progress in the scene that asks the child to clap. It counts
-// the microphone trigger's claps; once enough have been heard, or once the fallback
+// the microphone trigger's claps (or the clap listener's, or both, each with its own running
+// count); once enough have been heard, or once the fallback
 // delay has run out, it stores that the clap scene was completed, shows the scene's
 // navigation buttons and invokes its completion hook. On later visits the first-time
 // check can skip the clapping and only show the buttons.
@@ -21,6 +22,7 @@ class MicrophoneTrigger;
 
 namespace Corvane::Brambleton {
 
+class ClapListener;
 class Storyteller;
 
 class ClapEventsManager : public engine::Component {
@@ -43,6 +45,7 @@ private:
 
     engine::Ref<MicrophoneTrigger> microphone;
     engine::Ref<Storyteller> storyteller;
+    engine::Ref<ClapListener> clapListener;  // counts beside (or instead of) the trigger
     int clapCountToCompleteScene = 3;
     float timerBeforeCallback = 10;
     engine::EventHook<> callbackOnClapCountAchieved;

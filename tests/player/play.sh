@@ -68,15 +68,15 @@ JSON
     grep -q '"event":"clip-played".*S1_INTRO_Italian' "$work/trace.jsonl" || fail "the narration is not Italian"
     ;;
   clap)
-    # Silence, then three hard claps well apart, as the device's raw mono float input. The clap
-    # trigger counts frames with loud samples, so each clap must fall in a frame of its own even
-    # when a loaded or instrumented build draws only a few frames a second.
-    sox -n -r 48000 -c 1 "$work/silence.wav" trim 0 0.6
-    sox "$claps" -r 48000 -c 1 "$work/clap.wav"
+    # Silence, then four hard claps 0.65 s apart, as the device's raw mono float input: the clap
+    # listener hears every sample once however few frames a loaded build draws. One of them may
+    # fall on one of the raccoon's own claps, which the listener leaves out as the app's sound.
+    sox -n -r 48000 -c 1 "$work/silence.wav" trim 0 0.35
+    sox "$claps" -r 48000 -c 1 "$work/clap.wav" trim 0 0.3
     sox "$work/silence.wav" "$work/clap.wav" "$work/silence.wav" "$work/clap.wav" "$work/silence.wav" \
-      "$work/clap.wav" "$work/silence.wav" -t f32 "$work/in.raw"
+      "$work/clap.wav" "$work/silence.wav" "$work/clap.wav" "$work/silence.wav" -t f32 "$work/in.raw"
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" SDL_DISKAUDIOFILEIN="$work/in.raw" \
-      in_x "$brambleton" play --content "$content" --scene Wood04_Clap --data-dir "$work/data" --quit-after 8 --size 640x360 \
+      in_x "$brambleton" play --content "$content" --scene Wood04_Clap --data-dir "$work/data" --quit-after 9 --size 640x360 \
       --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
     grep -q '"event":"clip-played".*S4_CLAP_English' "$work/trace.jsonl" || fail "nobody was asked to clap"
     grep -q '"firstTimeClapScene"' "$work/data/settings.json" || fail "the claps were not heard"

@@ -1,0 +1,145 @@
+#include "clap/ClapOnsetDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Corvane::Brambleton {
+namespace {
+
+constexpr double kBlockSeconds = 0.002;
+// Block energy under which nothing is an onset: -80 dB, far below a -36 dBFS clap, above dither.
+constexpr double kFloor = 1e-8;
+// The background rises toward the high band with a quarter-second time constant.
+constexpr double kBackgroundSeconds = 0.25;
+// It falls faster than it rises, so that a clap shortly after a loud sound is still heard.
+constexpr double kBackgroundFall = 0.05;
+// Peak window after the onset, and the tail window that tells a clap from a sustained sound.
+constexpr double kPeakSeconds = 0.02;
+constexpr double kTailStart = 0.05;
+// A clap's peak carries most of its energy above 1 kHz: at least 4 dB more than below 500 Hz.
+// Voiced speech, plosives (which the vowel follows at once), kicks and toms do not.
+constexpr double kHighOverLow = 2.5;
+// The background needs this long to settle after a reset before it judges anything.
+constexpr double kWarmupSeconds = 0.1;
+
+double FromDb(double db) { return std::pow(10.0, db / 10.0); }
+
+// Butterworth (Q = 1/sqrt 2) sections after the audio EQ cookbook.
+void Design(double& b0, double& b1, double& b2, double& a1, double& a2, double cutoff, int rate, bool high) {
+    const double w = 2.0 * std::numbers::pi * std::min(cutoff, 0.45 * rate) / rate;
+    const double alpha = std::sin(w) / std::numbers::sqrt2;
+    const double c = std::cos(w);
+    const double a0 = 1.0 + alpha;
+    if (high) {
+        b0 = (1.0 + c) / 2.0 / a0;
+        b1 = -(1.0 + c) / a0;
+    } else {
+        b0 = (1.0 - c) / 2.0 / a0;
+        b1 = (1.0 - c) / a0;
+    }
+    b2 = b0;
+    a1 = -2.0 * c / a0;
+    a2 = (1.0 - alpha) / a0;
+}
+
+std::int64_t BlocksOf(double seconds) { return static_cast<std::int64_t>(std::lround(seconds / kBlockSeconds)); }
+
+}  // namespace
+
+void ClapOnsetDetector::SetSettings(const Settings& settings) {
+    settings_ = settings;
+    onsetRatio_ = FromDb(settings.onsetDb);
+    decayRatio_ = FromDb(settings.decayDb);
+    refractoryBlocks_ = std::max<std::int64_t>(BlocksOf(settings.refractorySeconds), 1);
+    peakBlocks_ = BlocksOf(kPeakSeconds);
+    tailStartBlocks_ = BlocksOf(kTailStart);
+    decisionBlocks_ = BlocksOf(kDecisionDelay);
+}
+
+void ClapOnsetDetector::Reset(int sampleRate, double startTime) {
+    if (decisionBlocks_ == 0) SetSettings(settings_);
+    rate_ = std::max(sampleRate, 1000);
+    startTime_ = startTime;
+    processed_ = 0;
+    highPass_ = {};
+    lowPass_ = {};
+    highCut_ = {};
+    Design(highPass_.b0, highPass_.b1, highPass_.b2, highPass_.a1, highPass_.a2, 1000.0, rate_, true);
+    Design(highCut_.b0, highCut_.b1, highCut_.b2, highCut_.a1, highCut_.a2, 5000.0, rate_, false);
+    Design(lowPass_.b0, lowPass_.b1, lowPass_.b2, lowPass_.a1, lowPass_.a2, 500.0, rate_, false);
+    blockLength_ = std::max(1, static_cast<int>(std::lround(kBlockSeconds * rate_)));
+    inBlock_ = 0;
+    highSum_ = lowSum_ = 0;
+    blocks_ = 0;
+    background_ = kFloor;
+    warmup_ = static_cast<int>(kWarmupSeconds / kBlockSeconds);
+    blockedUntil_ = 0;
+    candidateBlock_ = -1;
+}
+
+void ClapOnsetDetector::OpenCandidate(std::int64_t block, double high, double low) {
+    candidateBlock_ = block;
+    peakHigh_ = high;
+    peakLow_ = low;
+    tailSum_ = 0;
+    tailBlocks_ = 0;
+    last_.time = startTime_ + static_cast<double>(block * blockLength_) / rate_;
+}
+
+bool ClapOnsetDetector::CloseBlock(double high, double low) {
+    const std::int64_t block = blocks_++;
+    if (candidateBlock_ >= 0) {
+        const std::int64_t candidateBlock = candidateBlock_;
+        const std::int64_t age = block - candidateBlock;
+        if (age < peakBlocks_) {
+            peakHigh_ = std::max(peakHigh_, high);
+            peakLow_ = std::max(peakLow_, low);
+        } else if (high > 2.0 * peakHigh_ && high > candidateBackground_ * onsetRatio_) {
+            // A much stronger onset after the peak (a clap just after a word began; not the clap's own
+            // later bursts, which are about as strong as its first): the first candidate
+            // could no longer pass as short, so judge the new one in its place.
+            OpenCandidate(block, high, low);
+            return false;
+        } else if (age >= tailStartBlocks_) {
+            tailSum_ += high;
+            ++tailBlocks_;
+        }
+        if (age + 1 < decisionBlocks_) return false;
+        const double bg = candidateBackground_;
+        const double peakExcess = peakHigh_ - bg;
+        const double tailExcess = std::max(0.0, tailSum_ / std::max(tailBlocks_, 1) - bg);
+        const bool broadband = peakHigh_ >= kHighOverLow * peakLow_;
+        const bool shortLived = tailExcess * decayRatio_ <= peakExcess;
+        candidateBlock_ = -1;
+        // The candidate's peak stays out of the background, but what still sounds of it does go in:
+        // otherwise the decaying tail of a clap would itself look like an onset.
+        background_ = std::max(bg, tailSum_ / std::max(tailBlocks_, 1));
+        if (broadband && shortLived) {
+            last_.peakDb = static_cast<float>(10.0 * std::log10(std::max(peakHigh_, kFloor)));
+            blockedUntil_ = candidateBlock + refractoryBlocks_;
+            return true;
+        }
+        return false;
+    }
+    if (warmup_ > 0) {
+        --warmup_;
+        background_ += (std::max(high, kFloor) - background_) * 0.2;
+        return false;
+    }
+    const bool onset = block >= blockedUntil_ && high > kFloor && high > background_ * onsetRatio_;
+    if (onset) {
+        candidateBackground_ = background_;
+        OpenCandidate(block, high, low);
+        return false;
+    }
+    // A loud block pulls the background up by at most four times its own level, so the tail of a
+    // clap heard during the refractory time does not hide the next clap, while a voice that
+    // starts still lifts it by 20 dB within half a second.
+    const double level = std::clamp(high, kFloor, 4.0 * background_);
+    const double k = kBlockSeconds / (level > background_ ? kBackgroundSeconds : kBackgroundFall);
+    background_ += (level - background_) * k;
+    return false;
+}
+
+}  // namespace Corvane::Brambleton
