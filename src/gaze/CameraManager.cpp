@@ -1,0 +1,54 @@
+#include "gaze/CameraManager.h"
+
+#include "engine/math/Matrix4x4.h"
+#include "engine/reflection/Registration.h"
+#include "engine/render/Camera.h"
+#include "gaze/GyroCamera.h"
+#include "shell/XRManager.h"
+
+namespace Corvane::Brambleton {
+
+namespace {
+
+constexpr float kFar = 99999.0f;
+
+// The same for every camera and frame, so it is made once.
+const engine::Matrix4x4& WideCulling() {
+    static const engine::Matrix4x4 m =
+        engine::Matrix4x4::Ortho(-kFar, kFar, -kFar, kFar, 0.001f, kFar) *
+        engine::Matrix4x4::Translate(engine::Vector3::Forward * (-kFar * 0.5f));
+    return m;
+}
+
+}  // namespace
+
+bool CameraManager::IsVrCameraOn() const {
+    const GyroCamera* gyro = standardCamera.Get();
+    return gyro != nullptr && !gyro->Enabled();
+}
+
+void CameraManager::Awake() {
+    GyroCamera* gyro = standardCamera.Get();
+    if (XRManager::Instance()->XREnabled()) {
+        if (gyro != nullptr) gyro->SetEnabled(false);
+        engine::Camera::beforeRender += engine::Bind<engine::RenderContext&, engine::Camera&>(this, &CameraManager::OnBeginCameraRendering);
+    } else if (gyro != nullptr) {
+        gyro->SetEnabled(true);
+    }
+}
+
+void CameraManager::OnDestroy() {
+    engine::Camera::beforeRender -= engine::Bind<engine::RenderContext&, engine::Camera&>(this, &CameraManager::OnBeginCameraRendering);
+}
+
+void CameraManager::OnBeginCameraRendering(engine::RenderContext& /*context*/, engine::Camera& camera) {
+    camera.ResetCullingMatrix();
+    camera.SetCullingMatrix(WideCulling() * camera.WorldToCameraMatrix());
+}
+
+REGISTER_COMPONENT(CameraManager, "Corvane.Brambleton.CameraManager") {
+    type.Doc("Picks head tracking in VR or the gyroscope camera otherwise, and stops culling from dropping objects in VR.")
+        .Field("standardCamera", &CameraManager::standardCamera);
+}
+
+}  // namespace Corvane::Brambleton
