@@ -12,11 +12,14 @@ namespace {
 
 constexpr float kFar = 99999.0f;
 
-// The same for every camera and frame, so it is made once.
+// The same for every camera and frame, so it is made once. The box reaches from near 0.001 to
+// far 99999 along the view axis; shifting view space by half of that towards the box centres the
+// camera in it. Our view space looks along +z, so the shift is along +z (the backward axis times
+// -99999 x 0.5), which puts everything within about 50 000 units, ahead or behind, inside.
 const engine::Matrix4x4& WideCulling() {
     static const engine::Matrix4x4 m =
         engine::Matrix4x4::Ortho(-kFar, kFar, -kFar, kFar, 0.001f, kFar) *
-        engine::Matrix4x4::Translate(engine::Vector3::Forward * (-kFar * 0.5f));
+        engine::Matrix4x4::Translate(engine::Vector3::Back * (-kFar * 0.5f));
     return m;
 }
 

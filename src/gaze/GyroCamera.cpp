@@ -1,6 +1,7 @@
 #include "gaze/GyroCamera.h"
 
 #include "engine/device/Device.h"
+#include "engine/input/DeviceAttitude.h"
 #include "engine/input/Input.h"
 #include "engine/reflection/Registration.h"
 
@@ -17,11 +18,7 @@ constexpr float kFollowFactor = 0.15f;
 bool GyroCamera::HasGyroscope() { return engine::Device::SupportsGyroscope(); }
 
 engine::Quaternion GyroCamera::GyroscopeRotation() {
-    const engine::Quaternion a = engine::Input::Gyro().Attitude();
-    // The device's attitude is right-handed; flipping z and w makes it left-handed, and the quarter
-    // turn about x makes a phone lying flat look at the horizon.
-    static const engine::Quaternion kToHorizon = engine::Quaternion::AngleAxis(-90, engine::Vector3(-1, 0, 0));
-    return kToHorizon * engine::Quaternion(a.x, a.y, -a.z, -a.w);
+    return engine::ViewForDeviceAttitude(engine::Input::Gyro().Attitude());
 }
 
 void GyroCamera::InitGyro() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/DeviceAttitude.h"
 #include "engine/input/InputModule.h"
 #include "engine/render/Camera.h"
 #include "engine/xr/XRModule.h"
@@ -26,7 +27,7 @@ Quaternion DesktopHead::Pose() const {
 }
 
 void DesktopHead::Report(InputModule& input) {
-    input.Push(InputEvent::GyroAttitude(Pose()));
+    input.Push(InputEvent::GyroAttitude(DeviceAttitudeForView(Pose())));
     input.Push(InputEvent::GyroRate(rate_));
     input.Push(InputEvent::GyroGravity(Pose() * Vector3(0.0f, -1.0f, 0.0f)));
     rate_ = Vector3::Zero;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/backends/desktop/DesktopHead.h"
+#include "engine/input/DeviceAttitude.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputModule.h"
 #include "engine/render/Camera.h"
@@ -48,7 +49,7 @@ TEST_F(DesktopHeadTest, TurningTheHeadTurnsTheGyroscopeTheViewerAndTheCameraFrom
     Frame();
     ExpectNear(camera->GetTransform().Forward(), Vector3(0, 0, -1));
     ExpectNear(engine::XRViewer::HeadPose() * Vector3(0, 0, 1), Vector3(1, 0, 0));
-    ExpectNear(engine::Input::Gyro().Attitude() * Vector3(0, 0, 1), Vector3(1, 0, 0));
+    ExpectNear(engine::ViewForDeviceAttitude(engine::Input::Gyro().Attitude()) * Vector3(0, 0, 1), Vector3(1, 0, 0));
     head.Turn(-90, 30);  // back, and up
     Frame();
     EXPECT_GT(camera->GetTransform().Forward().y, 0.49f);
