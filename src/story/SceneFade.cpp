@@ -4,10 +4,27 @@
 #include "engine/reflection/Registration.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
+#include "shell/XRManager.h"
 
 namespace Corvane::Brambleton {
 
 void SceneFade::Awake() { SetAlphaTo(1); }
+
+void SceneFade::Start() {
+    XRManager* manager = XRManager::Instance();
+    manager->callbackOnClose.AddListener(engine::Bind<engine::Callback<>>(this, &SceneFade::OnViewerClose));
+    closeSource = manager;
+}
+
+void SceneFade::OnDestroy() {
+    // A scene that is gone must never be asked to fade.
+    if (XRManager* manager = closeSource.Get()) {
+        manager->callbackOnClose.RemoveListener(engine::Bind<engine::Callback<>>(this, &SceneFade::OnViewerClose));
+    }
+    closeSource = {};
+}
+
+void SceneFade::OnViewerClose(engine::Callback<> leaveVr) { FadeToBlack(std::move(leaveVr), fadeTime); }
 
 void SceneFade::SetAlpha(float alpha) {
     if (engine::Image* image = fadeImage.Get()) {

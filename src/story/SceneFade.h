@@ -14,6 +14,8 @@ class Image;
 
 namespace Corvane::Brambleton {
 
+class XRManager;
+
 class SceneFade : public engine::Component {
     REFLECTED_TYPE(SceneFade);
 
@@ -40,14 +42,20 @@ public:
     engine::RoutineHandle RunningFade() const { return runningFade; }
 
     void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
 
 private:
+    // The viewer's close control was pressed: fade out, then let VR mode go.
+    void OnViewerClose(engine::Callback<> leaveVr);
+
     void SetAlpha(float alpha);
     engine::RoutineHandle StartFade(float finalAlpha, engine::Callback<> callback, float timer);
 
     engine::Ref<engine::Image> fadeImage;
     float fadeTime = 3.0f;
     engine::RoutineHandle runningFade;
+    engine::Ref<XRManager> closeSource;  // whose close hook carries our listener
 };
 
 }  // namespace Corvane::Brambleton

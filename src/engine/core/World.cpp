@@ -235,6 +235,14 @@ SceneObject* World::FindObject(std::string_view name) const {
 }
 
 SceneObject* World::Instantiate(const SceneObject& original, Transform* parent) {
+    return Copy(original, parent, true);
+}
+
+SceneObject* World::InstantiateInactive(const SceneObject& original, Transform* parent) {
+    return Copy(original, parent, false);
+}
+
+SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool active) {
     SceneObject* root = nullptr;
     {
         BuildScope scope(*this);
@@ -245,6 +253,9 @@ SceneObject* World::Instantiate(const SceneObject& original, Transform* parent) 
             CloneContext& context;
             std::vector<std::pair<const Component*, Component*>>& pairs;
             SceneObject& Copy(const SceneObject& source, Transform* parent) {
+                // Taken before the copy is parented: a copy placed under its own original must not
+                // be copied again as one of the original's children.
+                const std::vector<Transform*> children = source.GetTransform().Children();
                 SceneObject& copy = world.CreateObject(source.Name());
                 copy.activeSelf_ = source.activeSelf_;
                 copy.layer_ = source.layer_;
@@ -272,7 +283,7 @@ SceneObject* World::Instantiate(const SceneObject& original, Transform* parent) 
                     context.Map(component.get(), raw);
                     pairs.emplace_back(component.get(), raw);
                 }
-                for (Transform* child : source.GetTransform().Children()) Copy(child->GetSceneObject(), &t);
+                for (Transform* child : children) Copy(child->GetSceneObject(), &t);
                 return copy;
             }
         };
@@ -288,6 +299,7 @@ SceneObject* World::Instantiate(const SceneObject& original, Transform* parent) 
             root->GetTransform().SetPosition(original.GetTransform().Position());
             root->GetTransform().SetRotation(original.GetTransform().Rotation());
         }
+        if (!active) root->activeSelf_ = false;
     }
     RefreshActive(*root);
     FinishBuild(*root);

@@ -65,6 +65,9 @@ public:
     void DestroyImmediate(Object* target);
     // Copies an object and its subtree; references inside the subtree point at the copies.
     SceneObject* Instantiate(const SceneObject& original, Transform* parent = nullptr);
+    // A copy whose root starts inactive, so none of its components wakes before the caller has
+    // trimmed it and activates it.
+    SceneObject* InstantiateInactive(const SceneObject& original, Transform* parent = nullptr);
     // Makes a root object (or the object of a component) survive single-mode loads.
     void DontDestroyOnLoad(Object& target);
     // Every live object, in creation order (including inactive ones).
@@ -105,6 +108,7 @@ public:
     };
 
 private:
+    SceneObject* Copy(const SceneObject& original, Transform* parent, bool active);
     friend class SceneObject;
     friend class Component;
     friend class Transform;

@@ -66,4 +66,17 @@ TEST_F(InstantiateTest, UnderAParentKeepsLocalPlacement) {
     EXPECT_EQ(copy->GetTransform().Position(), engine::Vector3(1, 5, 0));
 }
 
+TEST_F(InstantiateTest, UnderItsOwnOriginalCopiesTheOriginalOnceAndInactiveWakesNothing) {
+    SceneObject& original = SceneObject::Create("Original");
+    SceneObject::Create("Child").GetTransform().SetParent(&original.GetTransform());
+    AddRecorder(original, "r");
+    journal.Clear();
+    SceneObject* copy = engine::World::Current().InstantiateInactive(original, &original.GetTransform());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(original.GetTransform().ChildCount(), 2) << "the child and the copy";
+    EXPECT_EQ(copy->GetTransform().ChildCount(), 1) << "the copy of the child, not a copy of the copy";
+    EXPECT_FALSE(copy->ActiveSelf());
+    EXPECT_TRUE(Entries().empty()) << "nothing of the copy woke";
+}
+
 }  // namespace

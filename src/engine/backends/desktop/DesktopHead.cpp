@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/DeviceAttitude.h"
+#include "engine/input/Input.h"
 #include "engine/input/InputModule.h"
 #include "engine/render/Camera.h"
 #include "engine/xr/XRModule.h"
@@ -26,7 +28,7 @@ Quaternion DesktopHead::Pose() const {
 }
 
 void DesktopHead::Report(InputModule& input) {
-    input.Push(InputEvent::GyroAttitude(Pose()));
+    input.Push(InputEvent::GyroAttitude(DeviceAttitudeForView(Pose())));
     input.Push(InputEvent::GyroRate(rate_));
     input.Push(InputEvent::GyroGravity(Pose() * Vector3(0.0f, -1.0f, 0.0f)));
     rate_ = Vector3::Zero;
@@ -35,8 +37,15 @@ void DesktopHead::Report(InputModule& input) {
 void DesktopHead::OnInput() {
     const Quaternion pose = Pose();
     if (XRModule* xr = XRModule::Current()) xr->SetHeadPose(pose);
+    const auto xrRunning = [] {
+        const XRModule* xr = XRModule::Current();
+        return xr != nullptr && xr->AreSubsystemsRunning();
+    };
+    // The viewer's tracking turns the camera in VR; held in the hand, a game that reads the
+    // gyroscope itself turns its own camera rig, and turning the camera too would turn it twice.
+    const bool tracking = xrRunning() || !Input::Gyro().Enabled();
     Camera* main = Camera::Main();
-    if (main == nullptr) return;
+    if (main == nullptr || !tracking) return;
     if (camera_.Get() != main) {
         camera_ = main;
         base_ = main->GetTransform().LocalRotation();

@@ -7,8 +7,10 @@
 // gyroscope would; in the frame's input step it sets the XR viewer's head pose and turns
 // the main camera, as a phone's XR tracking turns the camera it drives: the camera's own
 // rotation when the head module first saw it, times the head pose. A new main camera (after
-// a scene load) is taken with its own rotation. Attitudes are in the engine's frame
-// (left-handed, y up), so game code reads them without a device-to-world conversion.
+// a scene load) is taken with its own rotation. Only while XR runs, or while the game does
+// not read the gyroscope: otherwise the game's own camera rig turns the view from it. The attitude is the one a phone's
+// gyroscope would report for the head's view (engine/input/DeviceAttitude.h), so game
+// code converts it as it converts a phone's.
 
 #include "engine/Engine.h"
 #include "engine/core/Ref.h"

@@ -9,6 +9,7 @@
 #include "engine/assets/FileBytes.h"
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/core/World.h"
+#include "engine/input/DeviceAttitude.h"
 #include "engine/input/InputModule.h"
 #include "engine/input/KeyCode.h"
 #include "engine/reflection/FieldTraits.h"
@@ -403,6 +404,14 @@ void PerformCall(ScenarioRun& run, const ScenarioStep& step) {
     if (!operation->invoke(target, argument)) run.Fail(step, call + " does not take that argument");
 }
 
+// { "turnPhone": [pitch, yaw] }: the phone held so that its view has these angles (degrees).
+bool CheckTurnPhone(const Json& value, ReadContext& ctx) {
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
+        return ctx.Fail("turnPhone is [pitch, yaw] in degrees, for example [0, 90] to face right");
+    }
+    return true;
+}
+
 struct BuiltIns {
     BuiltIns() {
         ScenarioActions::Register({"expect", CheckExpectationShape, CheckExpectation});
@@ -441,6 +450,11 @@ struct BuiltIns {
                                        }
                                    }});
         ScenarioActions::Register({"call", CheckCall, PerformCall});
+        ScenarioActions::Register({"turnPhone", CheckTurnPhone, [](ScenarioRun& run, const ScenarioStep& step) {
+                                       const Json& v = step.value;
+                                       const Quaternion view = Quaternion::Euler(v[0].get<float>(), v[1].get<float>(), 0);
+                                       run.Input().Push(InputEvent::GyroAttitude(DeviceAttitudeForView(view)));
+                                   }});
         ScenarioActions::Register({"setting", CheckSettingValue, [](ScenarioRun& run, const ScenarioStep& step) {
                                        ApplySetting(run.Settings(), step.value.begin().key(), step.value.begin().value());
                                    }});

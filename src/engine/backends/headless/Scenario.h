@@ -18,6 +18,7 @@
 //     { "at": 3.0, "type": "debug" },
 //     { "at": 3.0, "touch": { "finger": 0, "phase": "began", "position": [100, 200] } },
 //     { "at": 4.0, "pause": true }, { "at": 5.0, "resume": true }, { "at": 6.0, "timeScale": 0.5 },
+//     { "at": 7.0, "turnPhone": [10, 90] },  // the phone's view pitched 10 down, turned 90 right
 //     { "at": 9.0, "expect": { "sceneLoaded": "Forest" } },
 //     { "at": 9.0, "expect": { "log": "couldn't be found", "level": "error", "count": 0 } },
 //     { "at": 9.0, "expect": { "setting": "languagePicked", "equals": "Italian" } },

@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/device/DeviceModule.h"
+#include "engine/input/DeviceAttitude.h"
 #include "engine/input/InputModule.h"
 #include "engine/log/Log.h"
 #include "engine/scenes/ContentBuilder.h"
@@ -239,7 +240,9 @@ bool ScenarioRun::SetUp(std::ostream& err) {
         return false;
     }
     WatchExpectations(*this);
-    engine_->AddModule<InputModule>();
+    auto& input = engine_->AddModule<InputModule>();
+    // The simulated phone is held upright, looking straight ahead, until a step turns it.
+    input.Push(InputEvent::GyroAttitude(DeviceAttitudeForView(Quaternion::Identity)));
     auto& device = engine_->AddModule<DeviceModule>();
     const Json& d = scenario_.device;
     device.SetSupportsGyroscope(d.value("gyroscope", true));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/backends/desktop/DesktopHead.h"
+#include "engine/input/DeviceAttitude.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputModule.h"
 #include "engine/render/Camera.h"
+#include "engine/xr/XRLoaderManager.h"
 #include "engine/xr/XRModule.h"
 #include "engine/xr/XRViewer.h"
 #include "support/EngineFixture.h"
@@ -41,17 +43,28 @@ protected:
 };
 
 TEST_F(DesktopHeadTest, TurningTheHeadTurnsTheGyroscopeTheViewerAndTheCameraFromItsOwnHeading) {
-    engine::Input::Gyro().SetEnabled(true);
     Frame();
     ExpectNear(camera->GetTransform().Forward(), Vector3(1, 0, 0));  // the authored heading stays
     head.Turn(90, 0);                                                // to the right
     Frame();
     ExpectNear(camera->GetTransform().Forward(), Vector3(0, 0, -1));
     ExpectNear(engine::XRViewer::HeadPose() * Vector3(0, 0, 1), Vector3(1, 0, 0));
-    ExpectNear(engine::Input::Gyro().Attitude() * Vector3(0, 0, 1), Vector3(1, 0, 0));
     head.Turn(-90, 30);  // back, and up
     Frame();
     EXPECT_GT(camera->GetTransform().Forward().y, 0.49f);
+}
+
+TEST_F(DesktopHeadTest, AGameReadingTheGyroscopeTurnsItsOwnCameraUnlessXrRuns) {
+    engine::Input::Gyro().SetEnabled(true);
+    head.Turn(90, 0);
+    Frame();
+    ExpectNear(engine::ViewForDeviceAttitude(engine::Input::Gyro().Attitude()) * Vector3(0, 0, 1), Vector3(1, 0, 0));
+    ExpectNear(camera->GetTransform().Forward(), Vector3(1, 0, 0));  // left to the game's rig
+    engine::XRLoaderManager::InitializeLoader();
+    Step(2);
+    engine::XRLoaderManager::StartSubsystems();
+    Frame();
+    ExpectNear(camera->GetTransform().Forward(), Vector3(0, 0, -1));  // the viewer's tracking turns it in VR
 }
 
 TEST_F(DesktopHeadTest, ThePitchStopsShortOfStraightUpAndAGyroscopeRateTurnsByItsAngle) {
