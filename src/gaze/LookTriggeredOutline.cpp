@@ -129,10 +129,10 @@ void LookTriggeredOutline::FireStartsBeingVisibleEvent() {
     FireAll(OnOutlineStartsBeingVisible);
 }
 
-void LookTriggeredOutline::FireCompletelyVisibleEvent(float timer) {
+void LookTriggeredOutline::FireCompletelyVisibleEvent(float lookTime) {
     if (!isOutlineEnabled || !isOutLineOn) return;
     OutlineFollow();
-    if (timer >= timerToMaxOutline) FireAll(OnOutlineCompletelyVisible);
+    if (lookTime >= timerToMaxOutline) FireAll(OnOutlineCompletelyVisible);
 }
 
 void LookTriggeredOutline::FireDisableEvent() {

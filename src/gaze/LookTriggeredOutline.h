@@ -51,7 +51,7 @@ protected:
 private:
     void OutlineFollow();
     void FireStartsBeingVisibleEvent();
-    void FireCompletelyVisibleEvent(float timer);
+    void FireCompletelyVisibleEvent(float lookTime);
     void FireDisableEvent();
     void SetCopyColor(engine::Renderer& copy, float alpha) const;
     static void FireAll(std::vector<LookEvent>& events);
