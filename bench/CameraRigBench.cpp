@@ -2,7 +2,8 @@
 // the culling volume widened before every camera renders), the look-direction arrow and the
 // gaze outline on 100 lookable objects, with the gaze moving to the next object every few
 // frames. The targets: under 20 µs a frame on the CPU and no allocation in steady state.
-// range(0): 1 in VR mode, 0 held in the hand; range(1): 0 for the baseline without them. The gaze pointer's own cost is in GazeBench.
+// range(0): 1 in VR mode, 0 held in the hand; range(1): 0 for the baseline without them. The gaze pointer's
+// own cost is in GazeBench.
 
 #include <benchmark/benchmark.h>
 
@@ -53,11 +54,15 @@ engine::Json Scene(bool withRig) {
         const float angle = 6.2831853f * static_cast<float>(i % 25) / 25.0f;
         doc["objects"].push_back({{"id", "t" + std::to_string(i)},
                                   {"name", "Lookable"},
-                                  {"transform", {{"position", {8.0f * std::cos(angle), -3.0f + 2.0f * static_cast<float>(i / 25), 8.0f * std::sin(angle)}}}},
+                                  {"transform",
+                                   {{"position",
+                                     {8.0f * std::cos(angle), -3.0f + 2.0f * static_cast<float>(i / 25),
+                                      8.0f * std::sin(angle)}}}},
                                   {"components",
                                    {{{"type", "BoxCollider"}},
                                     {{"type", "MeshRenderer"}},
-                                    {{"type", withRig ? "Corvane.Brambleton.LookTriggeredOutline" : "Corvane.Brambleton.LookableObject"},
+                                    {{"type", withRig ? "Corvane.Brambleton.LookTriggeredOutline"
+                                                      : "Corvane.Brambleton.LookableObject"},
                                      {"outlineMaterial", "Materials/Outline"}}}}});
         if (!withRig) doc["objects"].back()["components"][2].erase("outlineMaterial");
     }
@@ -66,7 +71,8 @@ engine::Json Scene(bool withRig) {
 
 void BM_RigArrowOutlineFrame(benchmark::State& state) {
     testsupport::TempContent content;
-    content.Write("Materials/Outline.asset.json", R"({ "type": "Material", "shader": "Brambleton/Outline" })");
+    content.Write("Materials/Outline.asset.json",
+                  R"({ "type": "Material", "shader": "Brambleton/Outline" })");
     engine::Engine engine;
     engine.AddModule<engine::ResourcesModule>(content.Root());
     engine.AddModule<engine::Physics>();
@@ -97,14 +103,19 @@ void BM_RigArrowOutlineFrame(benchmark::State& state) {
         ++frame;
         engine.Step(kDelta);
     };
-    for (int i = 0; i < kTargets * kFramesPerTarget; ++i) lookNext();
+    for (int i = 0; i < kTargets * kFramesPerTarget; ++i)
+        lookNext();
     const std::uint64_t before = benchsupport::Allocations();
-    for (auto _ : state) lookNext();
+    for (auto _ : state)
+        lookNext();
     state.counters["allocationsPerFrame"] =
         static_cast<double>(benchsupport::Allocations() - before) / static_cast<double>(state.iterations());
 }
 // range(1): 1 with the rig, the arrow and the outlines; 0 the baseline to subtract.
-BENCHMARK(BM_RigArrowOutlineFrame)->ArgNames({"vr", "rig"})->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RigArrowOutlineFrame)
+    ->ArgNames({"vr", "rig"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -30,7 +30,8 @@ public:
     // Whether the current gaze has lasted timerToMaxOutline.
     bool OutlineTimerCompleted() const { return Timer() >= timerToMaxOutline; }
     // The outline copies, each with the object it sits on; empty until made.
-    const std::vector<std::pair<engine::Ref<engine::Renderer>, engine::Ref<engine::SceneObject>>>& OutlineCopies() const {
+    const std::vector<std::pair<engine::Ref<engine::Renderer>, engine::Ref<engine::SceneObject>>>&
+    OutlineCopies() const {
         return outlineGO;
     }
 
