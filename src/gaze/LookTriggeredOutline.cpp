@@ -136,10 +136,10 @@ void LookTriggeredOutline::FireStartsBeingVisibleEvent() {
     FireAll(OnOutlineStartsBeingVisible);
 }
 
-void LookTriggeredOutline::FireCompletelyVisibleEvent(float timer) {
+void LookTriggeredOutline::FireCompletelyVisibleEvent(float gazeTime) {
     if (!isOutlineEnabled || !isOutLineOn) return;
     OutlineFollow();
-    if (timer >= timerToMaxOutline) FireAll(OnOutlineCompletelyVisible);
+    if (gazeTime >= timerToMaxOutline) FireAll(OnOutlineCompletelyVisible);
 }
 
 void LookTriggeredOutline::FireDisableEvent() {

@@ -52,7 +52,7 @@ protected:
 private:
     void OutlineFollow();
     void FireStartsBeingVisibleEvent();
-    void FireCompletelyVisibleEvent(float timer);
+    void FireCompletelyVisibleEvent(float gazeTime);
     void FireDisableEvent();
     void SetCopyColor(engine::Renderer& copy, float alpha) const;
     static void FireAll(std::vector<LookEvent>& events);

@@ -93,10 +93,15 @@ TEST_F(StorySceneLoaderTest, SwapsBehindTheCubeInItsFiveStepsAndClosesItself) {
             EXPECT_FLOAT_EQ(f.alpha, 1.0f) << "the swap itself is never seen";
             sawBlackWithNoPlace = true;
         }
-        if (clearing) EXPECT_FALSE(meadow) << "the old place is gone before the new one loads";
-        if (!f.loading && meadow && f.alpha < 1.0f) EXPECT_EQ(f.active, "Meadow");
-        if (f.alpha < 1.0f && f.alpha > 0.0f && meadow)
+        if (clearing) {
+            EXPECT_FALSE(meadow) << "the old place is gone before the new one loads";
+        }
+        if (!f.loading && meadow && f.alpha < 1.0f) {
+            EXPECT_EQ(f.active, "Meadow");
+        }
+        if (f.alpha < 1.0f && f.alpha > 0.0f && meadow) {
             EXPECT_FALSE(f.loading) << "cleared before fading back";
+        }
     }
     EXPECT_TRUE(sawBlackWithNoPlace);
     ASSERT_GE(frames.size(), 2u);
