@@ -5,9 +5,9 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/math/MathUtil.h"
-#include "engine/render/MeshFilter.h"
 #include "engine/reflection/Registration.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 
@@ -19,7 +19,8 @@ namespace {
 void CollectActive(engine::SceneObject& object, std::vector<engine::SceneObject*>& out) {
     if (!object.ActiveInHierarchy()) return;
     out.push_back(&object);
-    for (const engine::Transform* child : object.GetTransform().Children()) CollectActive(child->GetSceneObject(), out);
+    for (const engine::Transform* child : object.GetTransform().Children())
+        CollectActive(child->GetSceneObject(), out);
 }
 
 // Leaves the copy only what draws it: its transform, renderers and mesh filter. Colliders (which
@@ -34,7 +35,8 @@ void StripToDrawing(engine::SceneObject& copy) {
         }
         doomed.push_back(c);
     }
-    for (engine::Component* c : doomed) engine::DestroyImmediate(c);
+    for (engine::Component* c : doomed)
+        engine::DestroyImmediate(c);
 }
 
 }  // namespace
@@ -60,8 +62,9 @@ void LookTriggeredOutline::CreateOutline() {
     engine::Material* material = outlineMaterial.Get();
     if (material == nullptr) {
         if (!warnedNoMaterial) {
-            engine::Log::Warning("LookTriggeredOutline on '" + GetSceneObject().Name() +
-                                 "' has no outlineMaterial, so it shows no outline; its gaze lists still fire.");
+            engine::Log::Warning(
+                "LookTriggeredOutline on '" + GetSceneObject().Name() +
+                "' has no outlineMaterial, so it shows no outline; its gaze lists still fire.");
             warnedNoMaterial = true;
         }
         return;
@@ -75,7 +78,8 @@ void LookTriggeredOutline::CreateOutline() {
         if (source->GetComponent<engine::Renderer>() == nullptr) continue;
         // Made inactive so that nothing but its drawing ever wakes: a copy of a character must not
         // walk, sing or react to the gaze.
-        engine::SceneObject* copy = engine::World::Current().InstantiateInactive(*source, &source->GetTransform());
+        engine::SceneObject* copy =
+            engine::World::Current().InstantiateInactive(*source, &source->GetTransform());
         if (copy == nullptr) continue;
         engine::Transform& t = copy->GetTransform();
         t.SetLocalPosition(engine::Vector3::Zero);
@@ -83,10 +87,12 @@ void LookTriggeredOutline::CreateOutline() {
         t.SetLocalScale(engine::Vector3::One);
         // The source's children carry their own copies; copied here as well they would draw their
         // own materials over the source.
-        while (t.ChildCount() > 0) engine::DestroyImmediate(&t.GetChild(0)->GetSceneObject());
+        while (t.ChildCount() > 0)
+            engine::DestroyImmediate(&t.GetChild(0)->GetSceneObject());
         StripToDrawing(*copy);
         auto* renderer = copy->GetComponent<engine::Renderer>();
-        renderer->SetSharedMaterials(std::vector<engine::Material*>(static_cast<std::size_t>(std::max(1, renderer->MaterialCount())), material));
+        renderer->SetSharedMaterials(std::vector<engine::Material*>(
+            static_cast<std::size_t>(std::max(1, renderer->MaterialCount())), material));
         for (engine::Material* own : renderer->GetMaterials()) {
             own->SetColor(ShaderColorName, outlineColor);
             own->SetFloat(ShaderScaleName, scaleFactor);
@@ -108,8 +114,8 @@ void LookTriggeredOutline::ActivateOutline(bool enabled) {
 }
 
 void LookTriggeredOutline::OutlineFollow() {
-    const float alpha =
-        engine::Clamp(timerToMaxOutline > 0 ? Timer() / timerToMaxOutline : maxOutlineAlpha, 0.0f, maxOutlineAlpha);
+    const float alpha = engine::Clamp(timerToMaxOutline > 0 ? Timer() / timerToMaxOutline : maxOutlineAlpha,
+                                      0.0f, maxOutlineAlpha);
     for (const auto& [renderer, source] : outlineGO) {
         engine::Renderer* copy = renderer.Get();
         const engine::SceneObject* from = source.Get();
@@ -120,7 +126,8 @@ void LookTriggeredOutline::OutlineFollow() {
 }
 
 void LookTriggeredOutline::FireAll(std::vector<LookEvent>& events) {
-    for (std::size_t i = 0; i < events.size(); ++i) events[i].FireEvent();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        events[i].FireEvent();
 }
 
 void LookTriggeredOutline::FireStartsBeingVisibleEvent() {
@@ -129,10 +136,10 @@ void LookTriggeredOutline::FireStartsBeingVisibleEvent() {
     FireAll(OnOutlineStartsBeingVisible);
 }
 
-void LookTriggeredOutline::FireCompletelyVisibleEvent(float lookTime) {
+void LookTriggeredOutline::FireCompletelyVisibleEvent(float gazeTime) {
     if (!isOutlineEnabled || !isOutLineOn) return;
     OutlineFollow();
-    if (lookTime >= timerToMaxOutline) FireAll(OnOutlineCompletelyVisible);
+    if (gazeTime >= timerToMaxOutline) FireAll(OnOutlineCompletelyVisible);
 }
 
 void LookTriggeredOutline::FireDisableEvent() {

@@ -30,7 +30,8 @@ public:
     // Whether the current gaze has lasted timerToMaxOutline.
     bool OutlineTimerCompleted() const { return Timer() >= timerToMaxOutline; }
     // The outline copies, each with the object it sits on; empty until made.
-    const std::vector<std::pair<engine::Ref<engine::Renderer>, engine::Ref<engine::SceneObject>>>& OutlineCopies() const {
+    const std::vector<std::pair<engine::Ref<engine::Renderer>, engine::Ref<engine::SceneObject>>>&
+    OutlineCopies() const {
         return outlineGO;
     }
 
@@ -51,7 +52,7 @@ protected:
 private:
     void OutlineFollow();
     void FireStartsBeingVisibleEvent();
-    void FireCompletelyVisibleEvent(float lookTime);
+    void FireCompletelyVisibleEvent(float gazeTime);
     void FireDisableEvent();
     void SetCopyColor(engine::Renderer& copy, float alpha) const;
     static void FireAll(std::vector<LookEvent>& events);

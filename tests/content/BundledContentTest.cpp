@@ -86,7 +86,9 @@ TEST_F(BundledContentTest, TheCastsMaterialsImagesSoundsClipsAndControllersLoad)
             material->GetShader()->Name() == "Brambleton/MouthCameraAngleDependant") {
             EXPECT_EQ(material->GetFloat("_GradeValue"), 6.0f);
         }
-        if (material->GetShader()->Name() != "Brambleton/Highlight") {
+        // Gaze highlights and outlines draw in colours alone.
+        const std::string& shader = material->GetShader()->Name();
+        if (shader != "Brambleton/Highlight" && shader != "Brambleton/Outline") {
             EXPECT_NE(material->MainTexture(), nullptr);
         }
     }

@@ -37,8 +37,9 @@ protected:
         Step();
     }
     static std::string Place(const std::string& name, float x) {
-        return R"({ "objects": [ { "id": "cam", "name": ")" + name + R"( Camera", "transform": { "position": [)" +
-               std::to_string(x) + R"(, 1, 0] }, "components": [ { "type": "Camera", "tag": "MainCamera" } ] } ] })";
+        return R"({ "objects": [ { "id": "cam", "name": ")" + name +
+               R"( Camera", "transform": { "position": [)" + std::to_string(x) +
+               R"(, 1, 0] }, "components": [ { "type": "Camera", "tag": "MainCamera" } ] } ] })";
     }
     SceneLoader* OpenLoader(const char* scene = "Swap") {
         scenes->LoadScene(scene, engine::LoadSceneMode::Additive);
@@ -104,7 +105,8 @@ TEST_F(StorySceneLoaderTest, SwapsBehindTheCubeInItsFiveStepsAndClosesItself) {
     }
     EXPECT_TRUE(sawBlackWithNoPlace);
     ASSERT_GE(frames.size(), 2u);
-    EXPECT_FLOAT_EQ(frames[frames.size() - 2].alpha, 0.0f) << "transparent again before the loader's scene closes";
+    EXPECT_FLOAT_EQ(frames[frames.size() - 2].alpha, 0.0f)
+        << "transparent again before the loader's scene closes";
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Error), 0);
     EXPECT_EQ(log.CountLevel(engine::LogLevel::Warning), 0);
 }
@@ -132,7 +134,8 @@ TEST_F(StorySceneLoaderTest, ASecondSwapOrAMissingSceneIsRefusedAndNothingIsLeft
     Step(3);
     loader->Load("Clearing");
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "is under way"), 1);
-    while (loader) Step();
+    while (loader)
+        Step();
     Step();
     EXPECT_EQ(Open(), std::vector<std::string>{"Meadow"});
 }
@@ -140,7 +143,8 @@ TEST_F(StorySceneLoaderTest, ASecondSwapOrAMissingSceneIsRefusedAndNothingIsLeft
 TEST_F(StorySceneLoaderTest, WithoutAFaderTheSwapStillHappensAndSaysSo) {
     engine::Ref<SceneLoader> loader = OpenLoader("SwapWithoutFader");
     loader->Load("Meadow");
-    for (int i = 0; i < 10 && loader; ++i) Step();
+    for (int i = 0; i < 10 && loader; ++i)
+        Step();
     Step();
     EXPECT_EQ(Open(), std::vector<std::string>{"Meadow"});
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "has no WorldFader3D"), 1);
