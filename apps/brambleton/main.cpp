@@ -9,6 +9,7 @@
 #include "RenderCommand.h"
 #include "RunCommand.h"
 #include "SchemaCommand.h"
+#include "TimelineCommand.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"brambleton: runs, plays and checks narrated interactive VR stories"};
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
     brambleton::AddCheckCommand(app);
     brambleton::AddSchemaCommand(app);
     brambleton::AddRenderCommands(app);
+    brambleton::AddTimelineCommand(app);
     return brambleton::RunCommandLine(app, argc, argv);
 }

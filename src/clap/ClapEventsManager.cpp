@@ -5,6 +5,7 @@
 #include "engine/reflection/Registration.h"
 #include "engine/settings/Settings.h"
 #include "engine/time/Time.h"
+#include "engine/trace/Trace.h"
 #include "story/Storyteller.h"
 
 namespace Corvane::Brambleton {
@@ -17,10 +18,16 @@ void ClapEventsManager::SubscribeClapEvent() {
         listener->OnClapCount += engine::Bind<int>(this, &ClapEventsManager::OnClapRegistered);
     }
     const int target = clapCountToCompleteScene;
-    StartRoutine(DoAfterDelay([this, target] { OnClapRegistered(target); }, timerBeforeCallback));
+    StartRoutine(DoAfterDelay(
+        [this, target] {
+            engine::Trace::Record("clap-fallback", engine::Json{{"object", Name()}});
+            OnClapRegistered(target);
+        },
+        timerBeforeCallback));
 }
 
 void ClapEventsManager::OnClapRegistered(int clapCount) {
+    engine::Trace::Record("clap-counted", engine::Json{{"object", Name()}, {"count", clapCount}});
     if (clapCount < clapCountToCompleteScene) return;
     engine::Settings::SetInt(isFirstTimeClapScenePrefKey, 1);
     if (Storyteller* story = storyteller.Get()) story->EnableNavigationButtons(0);

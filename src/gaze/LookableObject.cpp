@@ -2,6 +2,7 @@
 
 #include "engine/reflection/Registration.h"
 #include "engine/time/Time.h"
+#include "engine/trace/Trace.h"
 
 namespace Corvane::Brambleton {
 
@@ -14,11 +15,13 @@ void LookableObject::LookEvent::FireEvent() {
 void LookableObject::OnLookingAt() {
     timer = 0;
     isLookedAt = true;
+    engine::Trace::Record("gaze-started", engine::Json{{"object", Name()}});
     OnObjectStartsBeingVisible();
 }
 
 void LookableObject::OnStoppedLooking() {
     isLookedAt = false;
+    engine::Trace::Record("gaze-ended", engine::Json{{"object", Name()}});
     OnObjectStopsBeingVisible();
 }
 

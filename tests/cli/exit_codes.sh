@@ -58,6 +58,11 @@ expect 1 "could never be evaluated" run "$work/late.json" --content "$source/sam
 expect 1 "could never be evaluated" render "$work/late.json" --content "$source/samples/hello" --out "$work/pictures" --quiet
 expect 1 "could never be evaluated" film "$work/late.json" --content "$source/samples/hello" -o "$work/late.mp4" --quiet
 expect 2 "--language Italian: the language Italian cannot be set" run "$source/samples/hello/scenario.json" --content "$source/samples/hello" --language Italian --quiet
+expect 1 "could never be evaluated" timeline "$work/late.json" --content "$source/samples/hello" -o "$work/late.svg" --quiet
+expect 0 "wrote the timeline" timeline "$source/samples/tutorial/scenario.json" --content "$source/samples/tutorial" -o "$work/tutorial.svg" --quiet
+grep -qF "Good morning! Look at the honey pot" "$work/tutorial.svg" 2>/dev/null ||
+  { echo "timeline: the tutorial's picture lacks its narration's words" >&2; failures=$((failures + 1)); }
+expect 2 "cannot write" timeline "$source/samples/tutorial/scenario.json" --content "$source/samples/tutorial" -o "$work/no-such-folder/t.svg" --quiet
 expect 2 "has no language 'Klingon' (it has English, Italian)" run "$source/samples/tutorial/scenario.json" --content "$source/samples/tutorial" --language Klingon --quiet
 
 exit $((failures > 0))

@@ -126,7 +126,7 @@ void AudioSource::EnsureHistory() {
 }
 
 void AudioSource::RecordPlayed(const AudioClip& clip) const {
-    Trace::Record("clip-played", Json{{"clip", clip.Path()}, {"object", Name()}});
+    Trace::Record("clip-played", Json{{"clip", clip.Path()}, {"object", Name()}, {"length", clip.Length()}});
 }
 
 void AudioSource::StartMain(std::int64_t delayFrames) {

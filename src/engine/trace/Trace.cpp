@@ -48,6 +48,14 @@ void TraceModule::Record(std::string_view event, Json fields) {
     unflushed_ = true;
 }
 
+bool TraceModule::Wants(std::string_view event) const {
+    if (file_.is_open() || !listeners_.empty()) return true;
+    for (const Counter& watch : watches_) {
+        if (watch.event == event) return true;
+    }
+    return false;
+}
+
 std::size_t TraceModule::Watch(std::string event, std::function<bool(const Json& fields)> matches) {
     watches_.push_back(Counter{std::move(event), std::move(matches), 0});
     return watches_.size() - 1;
@@ -71,6 +79,11 @@ void TraceModule::OnFrameEnd() {
 TraceModule* Trace::Current() {
     if (!Engine::HasCurrent()) return nullptr;
     return Engine::Current().GetModule<TraceModule>();
+}
+
+bool Trace::Wants(std::string_view event) {
+    const TraceModule* trace = Current();
+    return trace != nullptr && trace->Wants(event);
 }
 
 void Trace::Record(std::string_view event, Json fields) {

@@ -41,6 +41,9 @@ public:
     std::int64_t Count(std::size_t watch) const { return watches_[watch].count; }
     // Calls `listener` with every event recorded from now on; the event lives for the call only.
     void Listen(std::function<void(const TraceEvent&)> listener);
+    // Whether an event of this name goes anywhere: to the file, a listener or a watch of it.
+    // Callers that would record many events (every hook call) ask first.
+    bool Wants(std::string_view event) const;
     // Whether the trace file could be opened (always true without a path).
     bool IsOpen() const { return !wantsFile_ || file_.is_open(); }
     void Write(const LogEntry& entry) override;
@@ -66,6 +69,8 @@ public:
     // Adds an event to the running engine's trace; nothing happens without one.
     static void Record(std::string_view event, Json fields = Json::object());
     static TraceModule* Current();
+    // Whether the running engine's trace wants events of this name (see TraceModule::Wants).
+    static bool Wants(std::string_view event);
 };
 
 }  // namespace engine
