@@ -93,6 +93,19 @@ Actions:
              numbers within 1e-4; a Transform's "position", "rotation" and "scale"
              are its localPosition, localRotation and localScale, as scene files
              name them)
+Waiting for what happens (a story whose pace is not known beforehand, such as
+its narration in another language):
+  { "at": 0, "when": { <expectation> }, "within": 30, "then": [ steps ] }
+                                 from "at" on, waits for the expectation to hold
+                                 (checked after every frame), then runs its
+                                 "then" steps, their "at" counted from that
+                                 moment; "within": fail when it has not held
+                                 that many seconds after "at" (default: until
+                                 the run ends). "then" may hold "when" steps. A
+                                 scenario with "when" steps gives "duration".
+  "{language}" in "clipPlayed", "log" and a string "equals" stands for the
+  language the run chose ("Audio/S1_INTRO_{language}"), so one scenario plays
+  in every language with --language.
 The run writes a trace (JSON lines: scene loads, clips played, log entries,
 settings written, URLs opened) and exits 0 when every expectation held, 1 naming
 the first failure, 2 when the run could not start.)";

@@ -295,6 +295,80 @@ TEST_F(ScenarioRunTest, ExpectationsReachIntoTemplateCopiesAndCompareRecordsByVa
 
 // A story scene run on its own starts in the language the menu would have chosen, and
 // --language is a pick in the menu.
+// "when" steps wait for a condition and time their own steps from the moment it held, so a
+// scenario can follow a story whose pace it does not know (narration in another language).
+TEST_F(ScenarioRunTest, WhenStepsWaitForTheirConditionAndTimeTheirStepsFromIt) {
+    struct Case {
+        const char* timeline;
+        int code;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        // "Next" loads at 1 s; 0.5 s after that the door is there, and the flag is gone.
+        {R"([{ "at": 0, "when": { "activeScene": "Next" }, "then": [
+              { "at": 0, "expect": { "sceneLoaded": "Next", "count": 1 } },
+              { "at": 0.5, "expect": { "active": "door" } } ] }])", 0, ""},
+        // Its steps count from the moment it held, not from the start.
+        {R"([{ "at": 0, "when": { "activeScene": "Next" }, "then": [
+              { "at": 0.5, "expect": { "log": "nothing like this", "count": 1 } } ] }])", 1,
+         "/timeline/0/then/0 (at 1.533 s, frame 92): expected exactly 1 log line"},
+        // Nested: each waits in turn.
+        {R"([{ "at": 0, "when": { "activeScene": "Next" }, "then": [
+              { "at": 0.2, "when": { "active": "door" }, "within": 1, "then": [
+                { "at": 0.1, "expect": { "activeScene": "Next" } } ] } ] }])", 0, ""},
+        {R"([{ "at": 0, "when": { "active": "door" }, "within": 0.5 }])", 1,
+         "/timeline/0 (at 0.533 s, frame 32): waited 0.5 s for this to hold, and it did not: expected 'door' to be active, it is absent"},
+        {R"([{ "at": 0, "when": { "active": "hidden" } }])", 1,
+         "the run ended while this step still waited: expected 'hidden' to be active, it is absent"},
+        {R"([{ "at": 0, "when": { "activeScene": "Next" }, "then": [ { "at": 5, "expect": { "active": "door" } } ] }])", 1,
+         "/timeline/0/then/0 (at 3.000 s, frame 180): the run ended before this step's time (counted from its \"when\")"},
+        // What it starts is judged before the run, as every other step is.
+        {R"([{ "at": 0, "when": { "activeScene": "Next" }, "then": [ { "at": 0, "loadScene": "Attic" } ] }])", 1,
+         "/timeline/0/then/0: there is no scene 'Attic'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeline);
+        const int code = Run(std::string(R"({ "startScene": "Start", "duration": 3, "timeline": )") + c.timeline + "}");
+        EXPECT_EQ(code, c.code) << err;
+        if (c.code != 0) {
+            EXPECT_THAT(err, HasSubstr(c.message));
+        }
+    }
+    const std::vector<std::pair<std::string, const char*>> refused = {
+        {R"({ "startScene": "Start", "timeline": [ { "at": 0, "when": { "activeScene": "Next" } } ] })",
+         "a scenario with \"when\" steps needs \"duration\""},
+        {R"({ "startScene": "Start", "duration": 3, "timeline": [ { "at": 0, "when": { "activeScene": "Next" }, "look": "flag" } ] })",
+         "/timeline/0/look: a \"when\" step has \"at\", \"when\", \"within\" and \"then\""},
+        {R"({ "startScene": "Start", "duration": 3, "timeline": [ { "at": 0, "when": { "activeScene": "Next" }, "within": 0 } ] })",
+         "/timeline/0/within: \"within\" is a number of seconds above 0"},
+        {R"({ "startScene": "Start", "duration": 3, "timeline": [ { "at": 0, "when": { "scene": "Next" } } ] })",
+         "/timeline/0/when/scene: unknown key"},
+        {R"({ "startScene": "Start", "duration": 3, "timeline": [ { "at": 0, "when": { "activeScene": "Next" },
+             "then": [ { "at": 1, "dance": true } ] } ] })", "/timeline/0/then/0/dance: unknown action \"dance\""},
+    };
+    for (const auto& [json, message] : refused) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(Run(json), -1);
+        EXPECT_THAT(err, HasSubstr(message));
+    }
+}
+
+TEST_F(ScenarioRunTest, LanguageInAnExpectationIsTheOneTheRunChose) {
+    content.Write("Localization/Table.csv", "KEY,English,Italian\nhello,Hello,Ciao\n");
+    content.Write("Prefabs/LocalizationSystem.prefab.json", R"({ "name": "LocalizationSystem", "components": [
+      { "type": "Corvane.Utilities.Localization.LocalizationSystem", "dictionaryFileName": "Localization/Table",
+        "defaultLanguage": "English", "defaultCascadingLanguage": "English" } ] })");
+    const std::string scenario = R"x({ "startScene": "Start", "timeline": [
+      { "at": 0.1, "expect": { "setting": "languagePicked", "equals": "{language}" } },
+      { "at": 0.1, "expect": { "log": "The story plays in {language} (--language)", "count": 1 } },
+      { "at": 0.1, "expect": { "setting": "languagePicked", "equals": "English" } } ] })x";
+    runOptions.language = "English";
+    EXPECT_EQ(Run(scenario), 0) << err;
+    runOptions.language = "Italian";
+    EXPECT_EQ(Run(scenario), 1);
+    EXPECT_THAT(err, HasSubstr("expected setting 'languagePicked' to be \"English\", it is \"Italian\""));
+}
+
 TEST_F(ScenarioRunTest, TheLanguageIsChosenBeforeTheFirstSceneAsTheMenuChoosesIt) {
     const std::string noTable = R"("timeline": [ { "at": 0.1, "expect": { "log": "The story plays", "count": 0 } } ])";
     struct Case {

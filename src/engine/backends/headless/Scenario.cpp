@@ -37,12 +37,6 @@ std::map<std::string, ScenarioActions::Action, std::less<>>& ActionMap() {
     return actions;
 }
 
-bool Expect(bool condition, ScenarioRun& run, const ScenarioStep& step, const std::string& message) {
-    run.CountExpectation();
-    if (!condition) run.Fail(step, message);
-    return condition;
-}
-
 // Numbers compare with a small tolerance; everything else exactly.
 bool JsonMatches(const Json& actual, const Json& expected) {
     if (actual.is_number() && expected.is_number()) {
@@ -80,18 +74,20 @@ struct TraceQuery {
     std::function<bool(const Json& fields)> matches;
 };
 
-std::optional<TraceQuery> TraceQueryOf(const Json& e) {
-    auto byField = [](std::string event, const char* field, std::string wanted) {
-        return TraceQuery{std::move(event), [field, wanted = std::move(wanted)](const Json& f) {
-                              return f.value(field, "") == wanted;
+std::optional<TraceQuery> TraceQueryOf(const ScenarioRun& run, const Json& e) {
+    // The wanted text may name the run's language ("Audio/S1_INTRO_{language}"); it is known once
+    // the run has chosen it, before the first scene, so the matcher resolves it as events come.
+    auto byField = [&run](std::string event, const char* field, std::string wanted) {
+        return TraceQuery{std::move(event), [&run, field, wanted = std::move(wanted)](const Json& f) {
+                              return f.value(field, "") == run.Resolved(wanted);
                           }};
     };
     if (e.contains("sceneLoaded")) return byField("scene-loaded", "scene", e["sceneLoaded"].get<std::string>());
     if (e.contains("clipPlayed")) return byField("clip-played", "clip", e["clipPlayed"].get<std::string>());
     if (e.contains("urlOpened")) return byField("url-opened", "url", e["urlOpened"].get<std::string>());
     if (e.contains("log")) {
-        return TraceQuery{"log", [text = e["log"].get<std::string>(), level = e.value("level", "")](const Json& f) {
-                              return f.value("message", "").find(text) != std::string::npos &&
+        return TraceQuery{"log", [&run, text = e["log"].get<std::string>(), level = e.value("level", "")](const Json& f) {
+                              return f.value("message", "").find(run.Resolved(text)) != std::string::npos &&
                                      (level.empty() || f.value("level", "") == level);
                           }};
     }
@@ -108,37 +104,43 @@ std::string CountText(const Json& expectation) {
     return expectation.contains("count") ? "exactly " + std::to_string(expectation["count"].get<int>()) : "at least one";
 }
 
-void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
+}  // namespace
+
+std::optional<std::string> ExpectationFailure(ScenarioRun& run, const ScenarioStep& step) {
     const Json& e = step.value;
+    const auto fails = [](bool holds, std::string message) -> std::optional<std::string> {
+        if (holds) return std::nullopt;
+        return message;
+    };
     if (e.contains("sceneLoaded")) {
         const std::string name = e["sceneLoaded"].get<std::string>();
         const std::int64_t n = run.TraceCount(step);
-        Expect(CountFits(n, e), run, step,
+        return fails(CountFits(n, e),
                "expected " + CountText(e) + " load of scene '" + name + "', saw " + std::to_string(n));
     } else if (e.contains("activeScene")) {
         const std::string name = e["activeScene"].get<std::string>();
         const std::string actual = World::Current().ActiveScene().Name();
-        Expect(actual == name, run, step, "expected the active scene '" + name + "', it is '" + actual + "'");
+        return fails(actual == name, "expected the active scene '" + name + "', it is '" + actual + "'");
     } else if (e.contains("clipPlayed")) {
-        const std::string clip = e["clipPlayed"].get<std::string>();
+        const std::string clip = run.Resolved(e["clipPlayed"].get<std::string>());
         const std::int64_t n = run.TraceCount(step);
-        Expect(CountFits(n, e), run, step,
+        return fails(CountFits(n, e),
                "expected " + CountText(e) + " play of clip '" + clip + "', saw " + std::to_string(n));
     } else if (e.contains("urlOpened")) {
         const std::string url = e["urlOpened"].get<std::string>();
         const std::int64_t n = run.TraceCount(step);
-        Expect(CountFits(n, e), run, step, "expected " + CountText(e) + " opening of '" + url + "', saw " + std::to_string(n));
+        return fails(CountFits(n, e), "expected " + CountText(e) + " opening of '" + url + "', saw " + std::to_string(n));
     } else if (e.contains("log")) {
-        const std::string text = e["log"].get<std::string>();
+        const std::string text = run.Resolved(e["log"].get<std::string>());
         const std::string level = e.value("level", "");
         const std::int64_t n = run.TraceCount(step);
-        Expect(CountFits(n, e), run, step,
+        return fails(CountFits(n, e),
                "expected " + CountText(e) + " log line containing \"" + text + "\"" +
                    (level.empty() ? "" : " at level " + level) + ", saw " + std::to_string(n));
     } else if (e.contains("setting")) {
         const std::string key = e["setting"].get<std::string>();
         SettingsStore& store = run.Settings();
-        const Json& expected = e["equals"];
+        const Json expected = e["equals"].is_string() ? Json(run.Resolved(e["equals"].get<std::string>())) : e["equals"];
         Json actual;
         if (store.HasKey(key)) {
             const auto& values = store.Values();
@@ -147,7 +149,7 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
                 std::visit([&](const auto& v) { actual = v; }, it->second);
             }
         }
-        Expect(JsonMatches(actual, expected), run, step,
+        return fails(JsonMatches(actual, expected),
                "expected setting '" + key + "' to be " + JsonPreview(expected) + ", it is " +
                    (actual.is_null() ? "not set" : JsonPreview(actual)));
     } else if (e.contains("active")) {
@@ -157,13 +159,12 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
         const bool actual = object != nullptr && object->ActiveInHierarchy();
         // "Absent" passes only for an object the content has; a misspelt id is absent forever.
         if (object == nullptr && !run.IsKnownObject(who)) {
-            Expect(false, run, step,
+            return fails(false,
                    "there is no object '" + who +
                        "' in any scene or template of the content folder, nor was there one when a scene "
                        "loaded, so this can never be evaluated (check the id, name or path)");
-            return;
         }
-        Expect(actual == wanted, run, step,
+        return fails(actual == wanted,
                "expected '" + who + "' to be " + (wanted ? "active" : "inactive or absent") + ", it is " +
                    (object == nullptr ? "absent" : actual ? "active" : "inactive"));
     } else if (e.contains("field")) {
@@ -177,18 +178,25 @@ void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
         Object* component = object != nullptr && type != nullptr ? MemberOwner(*object, *type) : nullptr;
         const FieldInfo* field = type != nullptr ? FindExpectedField(*type, fieldName) : nullptr;
         if (component == nullptr || field == nullptr) {
-            Expect(false, run, step,
+            return fails(false,
                    "'" + fieldPath + "' names no field: " +
                        (object == nullptr ? "no object '" + who + "'"
                         : type == nullptr ? "no type '" + typeName + "'"
                         : component == nullptr ? "'" + who + "' has no " + typeName
                                                : typeName + " has no field '" + fieldName + "'"));
-            return;
         }
         const Json actual = field->write(component);
-        Expect(JsonMatches(actual, e["equals"]), run, step,
+        return fails(JsonMatches(actual, e["equals"]),
                "expected " + fieldPath + " to be " + JsonPreview(e["equals"]) + ", it is " + JsonPreview(actual));
     }
+    return std::nullopt;
+}
+
+namespace {
+
+void CheckExpectation(ScenarioRun& run, const ScenarioStep& step) {
+    run.CountExpectation();
+    if (std::optional<std::string> why = ExpectationFailure(run, step)) run.Fail(step, *why);
 }
 
 // Whether a whole number fits an int; the parser keeps numbers past the signed 64-bit range as unsigned.
@@ -481,13 +489,35 @@ std::vector<std::string> ScenarioActions::Names() {
     return names;
 }
 
+namespace {
+
+// Every expectation a step holds: itself, a "when" step's condition, the steps it starts.
+template <class Visit>
+void ForEachStep(const ScenarioStep& step, const Visit& visit) {
+    visit(step);
+    for (const ScenarioStep& condition : step.condition) ForEachStep(condition, visit);
+    for (const ScenarioStep& child : step.then) ForEachStep(child, visit);
+}
+
+}  // namespace
+
 void WatchExpectations(ScenarioRun& run) {
-    for (const ScenarioStep& step : run.GetScenario().timeline) {
-        if (step.action != "expect") continue;
-        if (std::optional<TraceQuery> query = TraceQueryOf(step.value)) {
-            run.WatchTrace(step, std::move(query->event), std::move(query->matches));
-        }
+    for (const ScenarioStep& top : run.GetScenario().timeline) {
+        ForEachStep(top, [&run](const ScenarioStep& step) {
+            if (step.action != "expect") return;
+            if (std::optional<TraceQuery> query = TraceQueryOf(run, step.value)) {
+                run.WatchTrace(step, std::move(query->event), std::move(query->matches));
+            }
+        });
     }
+}
+
+std::vector<const ScenarioStep*> AllSteps(const Scenario& scenario) {
+    std::vector<const ScenarioStep*> steps;
+    for (const ScenarioStep& top : scenario.timeline) {
+        ForEachStep(top, [&steps](const ScenarioStep& step) { steps.push_back(&step); });
+    }
+    return steps;
 }
 
 const FieldInfo* FindExpectedField(const TypeInfo& type, std::string_view name) {
@@ -500,12 +530,10 @@ const FieldInfo* FindExpectedField(const TypeInfo& type, std::string_view name) 
     return nullptr;
 }
 
-std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step) {
-    if (scenario.duration > 0 && step.at > scenario.duration) {
-        return "the step at " + NumberText(step.at) +
-               " s comes after the run ends (\"duration\": " + NumberText(scenario.duration) +
-               " s), so it would never run";
-    }
+namespace {
+
+// What makes a step never evaluable in the content itself, whenever it would run.
+std::string ContentNeverEvaluable(const ScenarioStep& step) {
     const SceneManager* scenes = SceneManager::Current();
     const auto noScene = [&](const Json& name) -> std::string {
         if (scenes == nullptr || !name.is_string() || scenes->SceneExists(name.get<std::string>())) return {};
@@ -513,6 +541,16 @@ std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step) {
                ".scene.json in the content folder), so this can never hold";
     };
     if (step.action == "loadScene") return noScene(step.value);
+    if (step.action == "when") {
+        // The steps it starts are timed from when it holds: only their content can be judged now.
+        for (const ScenarioStep& inner : step.condition) {
+            if (std::string why = ContentNeverEvaluable(inner); !why.empty()) return why;
+        }
+        for (const ScenarioStep& child : step.then) {
+            if (std::string why = ContentNeverEvaluable(child); !why.empty()) return child.where + ": " + why;
+        }
+        return {};
+    }
     if (step.action != "expect") return {};
     const Json& e = step.value;
     if (e.contains("sceneLoaded")) return noScene(e["sceneLoaded"]);
@@ -535,6 +573,17 @@ std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step) {
     return {};
 }
 
+}  // namespace
+
+std::string NeverEvaluable(const Scenario& scenario, const ScenarioStep& step) {
+    if (scenario.duration > 0 && step.at > scenario.duration) {
+        return "the step at " + NumberText(step.at) +
+               " s comes after the run ends (\"duration\": " + NumberText(scenario.duration) +
+               " s), so it would never run";
+    }
+    return ContentNeverEvaluable(step);
+}
+
 std::optional<AllowedLog> AllowedLogOf(const ScenarioStep& step) {
     if (step.action != "expect" || !step.value.contains("log")) return std::nullopt;
     const Json& e = step.value;
@@ -545,6 +594,75 @@ std::optional<AllowedLog> AllowedLogOf(const ScenarioStep& step) {
 void ApplyScenarioSettings(SettingsStore& store, const Json& settings) {
     for (const auto& [key, value] : settings.items()) ApplySetting(store, key, value);
 }
+
+namespace {
+
+// One step of a timeline, or of a "when" step's "then" list (whose times count from the moment
+// its condition held): { "at": s, action: value }, or { "at": s, "when": expectation,
+// "within": s, "then": [steps] }.
+bool ParseStep(const Json& item, const std::string& where, ReadContext& ctx, ScenarioStep& step) {
+    if (!item.is_object() || !item.contains("at")) return ctx.Fail("a step is { \"at\": seconds, action: value }");
+    if (!item["at"].is_number() || item["at"].get<double>() < 0 || item["at"].get<double>() > kMaxRunSeconds) {
+        ReadContext::Scope ascope(ctx, "at");
+        return ctx.Fail("\"at\" is a number of seconds from 0 to " + NumberText(kMaxRunSeconds) + " (the longest run)");
+    }
+    step.at = item["at"].get<double>();
+    step.where = where;
+    if (item.contains("when")) {
+        for (const auto& [key, unused] : item.items()) {
+            if (key != "at" && key != "when" && key != "within" && key != "then") {
+                ReadContext::Scope kscope(ctx, key);
+                return ctx.Fail("a \"when\" step has \"at\", \"when\", \"within\" and \"then\", not \"" + key + "\"");
+            }
+        }
+        {
+            ReadContext::Scope wscope(ctx, "when");
+            if (!CheckExpectationShape(item["when"], ctx)) return false;
+        }
+        step.action = "when";
+        step.value = item["when"];
+        step.condition.push_back(ScenarioStep{0, "expect", item["when"], where + "/when", {}, {}, 0});
+        if (item.contains("within")) {
+            ReadContext::Scope wscope(ctx, "within");
+            const Json& within = item["within"];
+            if (!within.is_number() || within.get<double>() <= 0 || within.get<double>() > kMaxRunSeconds) {
+                return ctx.Fail("\"within\" is a number of seconds above 0: how long the condition may take to hold");
+            }
+            step.within = within.get<double>();
+        }
+        if (item.contains("then")) {
+            ReadContext::Scope tscope(ctx, "then");
+            const Json& then = item["then"];
+            if (!then.is_array()) return ctx.Fail("\"then\" is a list of steps, timed from the moment the condition holds");
+            for (std::size_t j = 0; j < then.size(); ++j) {
+                ReadContext::Scope jscope(ctx, j);
+                ScenarioStep child;
+                if (!ParseStep(then[j], where + "/then/" + std::to_string(j), ctx, child)) return false;
+                step.then.push_back(std::move(child));
+            }
+            std::stable_sort(step.then.begin(), step.then.end(),
+                             [](const ScenarioStep& a, const ScenarioStep& b) { return a.at < b.at; });
+        }
+        return true;
+    }
+    if (item.size() != 2) return ctx.Fail("a step names exactly one action besides \"at\"");
+    for (const auto& [action, actionValue] : item.items()) {
+        if (action == "at") continue;
+        ReadContext::Scope actionScope(ctx, action);
+        const ScenarioActions::Action* known = ScenarioActions::Find(action);
+        if (known == nullptr) {
+            std::string names;
+            for (const std::string& n : ScenarioActions::Names()) names += (names.empty() ? "" : ", ") + n;
+            return ctx.Fail("unknown action \"" + action + "\" (this build knows " + names + ", and \"when\")");
+        }
+        if (!known->check(actionValue, ctx)) return false;
+        step.action = action;
+        step.value = actionValue;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ParseScenario(const Json& document, const std::string& file, Scenario& scenario, std::string& error) {
     ReadContext ctx(file);
@@ -619,32 +737,10 @@ bool ParseScenario(const Json& document, const std::string& file, Scenario& scen
             if (!value.is_array()) return fail("the timeline is a list of steps");
             for (std::size_t i = 0; i < value.size(); ++i) {
                 ReadContext::Scope iscope(ctx, i);
-                const Json& item = value[i];
-                if (!item.is_object() || !item.contains("at")) return fail("a step is { \"at\": seconds, action: value }");
-                if (!item["at"].is_number() || item["at"].get<double>() < 0 || item["at"].get<double>() > kMaxRunSeconds) {
-                    ReadContext::Scope ascope(ctx, "at");
-                    return fail("\"at\" is a number of seconds from 0 to " + NumberText(kMaxRunSeconds) +
-                                " (the longest run)");
-                }
-                if (item.size() != 2) return fail("a step names exactly one action besides \"at\"");
                 ScenarioStep step;
-                step.at = item["at"].get<double>();
-                for (const auto& [action, actionValue] : item.items()) {
-                    if (action == "at") continue;
-                    ReadContext::Scope actionScope(ctx, action);
-                    const ScenarioActions::Action* known = ScenarioActions::Find(action);
-                    if (known == nullptr) {
-                        std::string names;
-                        for (const std::string& n : ScenarioActions::Names()) names += (names.empty() ? "" : ", ") + n;
-                        return fail("unknown action \"" + action + "\" (this build knows " + names + ")");
-                    }
-                    if (!known->check(actionValue, ctx)) {
-                        error = ctx.Error();
-                        return false;
-                    }
-                    step.action = action;
-                    step.value = actionValue;
-                    step.where = file + ": /timeline/" + std::to_string(i);
+                if (!ParseStep(value[i], file + ": /timeline/" + std::to_string(i), ctx, step)) {
+                    error = ctx.Error();
+                    return false;
                 }
                 scenario.timeline.push_back(std::move(step));
             }
@@ -653,6 +749,11 @@ bool ParseScenario(const Json& document, const std::string& file, Scenario& scen
         }
     }
     if (scenario.startScene.empty()) return fail("a scenario needs \"startScene\"");
+    const std::vector<const ScenarioStep*> steps = AllSteps(scenario);
+    const bool waits = std::any_of(steps.begin(), steps.end(), [](const ScenarioStep* s) { return s->action == "when"; });
+    if (waits && scenario.duration <= 0) {
+        return fail("a scenario with \"when\" steps needs \"duration\": when their steps act is known only as it runs");
+    }
     // A step after "duration" is read all the same: the run fails on it before it starts
     // (NeverEvaluable), with every other step that could never be evaluated.
     std::stable_sort(scenario.timeline.begin(), scenario.timeline.end(),
@@ -678,8 +779,12 @@ bool LoadScenario(const std::string& path, Scenario& scenario, std::string& erro
         error = PlaceJsonPointer(error, path, text);
         return false;
     }
-    for (ScenarioStep& step : scenario.timeline)
+    const auto place = [&](auto& self, ScenarioStep& step) -> void {
         step.where = PlaceJsonPointer(step.where, path, text);
+        for (ScenarioStep& condition : step.condition) self(self, condition);
+        for (ScenarioStep& child : step.then) self(self, child);
+    };
+    for (ScenarioStep& step : scenario.timeline) place(place, step);
     return true;
 }
 

@@ -23,10 +23,14 @@
 //     { "at": 9.0, "expect": { "log": "couldn't be found", "level": "error", "count": 0 } },
 //     { "at": 9.0, "expect": { "setting": "languagePicked", "equals": "Italian" } },
 //     { "at": 9.0, "expect": { "active": "nextButton", "equals": true } },
-//     { "at": 9.0, "expect": { "field": "story/Corvane.Brambleton.Storyteller.hasNextScene", "equals": true } }
+//     { "at": 9.0, "expect": { "field": "story/Corvane.Brambleton.Storyteller.hasNextScene", "equals": true } },
+//     { "at": 10, "when": { "active": "next" }, "within": 30, "then": [   // waits for it to hold,
+//         { "at": 0.5, "look": "next" },                                  // then times from there
+//         { "at": 4, "expect": { "clipPlayed": "Audio/S2_BEAR_{language}" } } ] }
 //   ]
 // }
 //
+// "{language}" in a clip, log text or expected setting stands for the language the run chose.
 // Times are real (unscaled) seconds from the start; a step at time t takes effect in
 // the first frame whose time is at least t: inputs before that frame runs,
 // expectations after it. Subsystems add their own actions (ScenarioActions).
@@ -51,10 +55,15 @@ inline constexpr double kMaxFrameDelta = 1;
 inline constexpr double kMaxTimeScale = 100;
 
 struct ScenarioStep {
-    double at = 0;
-    std::string action;  // "look", "key", "expect", ...
+    double at = 0;       // from the start; inside a "when" step's "then", from when it held
+    std::string action;  // "look", "key", "expect", ..., "when"
     Json value;
     std::string where;   // "scenario.json: /timeline/3", for messages
+    // A "when" step waits from `at` until its condition (one "expect" step) holds, at most
+    // `within` seconds (0: until the run ends), then starts its `then` steps.
+    std::vector<ScenarioStep> condition;
+    std::vector<ScenarioStep> then;
+    double within = 0;
 };
 
 struct Scenario {
@@ -85,6 +94,12 @@ public:
     static const Action* Find(std::string_view name);
     static std::vector<std::string> Names();
 };
+
+// Why the expectation does not hold at this moment, or nothing when it does; counts nothing.
+std::optional<std::string> ExpectationFailure(ScenarioRun& run, const ScenarioStep& step);
+// Every step of the scenario: the timeline's, and inside "when" steps their conditions and the
+// steps they start (whose addresses stay as long as the scenario does).
+std::vector<const ScenarioStep*> AllSteps(const Scenario& scenario);
 
 // Has the trace count, from the start of the run, the events each expectation of the timeline
 // will ask about, so the trace itself never has to be kept.

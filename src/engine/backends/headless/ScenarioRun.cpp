@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <ostream>
 
 #include "engine/Engine.h"
@@ -295,21 +296,74 @@ bool ScenarioRun::SetUp(std::ostream& err) {
 
 bool ScenarioRun::ApplyLanguage(std::ostream& err) {
     std::string error;
-    if (StoryLanguage::Apply(options_.language, error)) return true;
+    if (StoryLanguage::Apply(options_.language, error, &language_)) return true;
     err << "brambleton: " << error << "\n";
     return false;
+}
+
+std::string ScenarioRun::Resolved(const std::string& text) const {
+    static constexpr std::string_view kLanguage = "{language}";
+    std::string out = text;
+    for (std::size_t at = out.find(kLanguage); at != std::string::npos; at = out.find(kLanguage, at + language_.language.size())) {
+        out.replace(at, kLanguage.size(), language_.language);
+    }
+    return out;
+}
+
+void ScenarioRun::Perform(const ScenarioStep& step, double now) {
+    if (step.action == "when") {
+        waiting_.push_back({&step, step.within > 0 ? now + step.within : std::numeric_limits<double>::infinity()});
+        return;
+    }
+    if (const ScenarioActions::Action* action = ScenarioActions::Find(step.action)) action->perform(*this, step);
 }
 
 void ScenarioRun::RunDue(double now, bool expectations) {
     for (std::size_t i = next_; i < scenario_.timeline.size(); ++i) {
         const ScenarioStep& step = scenario_.timeline[i];
         if (step.at > now + 1e-9) break;
-        const bool isExpectation = step.action == "expect";
+        // A "when" step starts waiting where expectations are checked: after the frame.
+        const bool isExpectation = step.action == "expect" || step.action == "when";
         if (isExpectation != expectations) continue;
-        if (const ScenarioActions::Action* action = ScenarioActions::Find(step.action)) action->perform(*this, step);
+        Perform(step, now);
     }
     if (expectations) {
         while (next_ < scenario_.timeline.size() && scenario_.timeline[next_].at <= now + 1e-9) ++next_;
+        CheckWaiting(now);
+    }
+    RunScheduled(now, expectations);
+}
+
+void ScenarioRun::RunScheduled(double now, bool expectations) {
+    for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+        const ScenarioStep& step = *it->second;
+        const bool isExpectation = step.action == "expect" || step.action == "when";
+        if (it->first > now + 1e-9 || isExpectation != expectations) {
+            ++it;
+            continue;
+        }
+        it = scheduled_.erase(it);
+        Perform(step, now);
+    }
+}
+
+void ScenarioRun::CheckWaiting(double now) {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        const ScenarioStep& step = *it->step;
+        const std::optional<std::string> why = ExpectationFailure(*this, step.condition.front());
+        if (!why) {
+            CountExpectation();
+            // Steps at 0 act at once if they are checks, before the next frame if they are inputs.
+            for (const ScenarioStep& child : step.then) scheduled_.emplace_back(now + child.at, &child);
+            it = waiting_.erase(it);
+        } else if (now > it->deadline + 1e-9) {
+            char within[32];
+            std::snprintf(within, sizeof within, "%g", step.within);
+            Fail(step, std::string("waited ") + within + " s for this to hold, and it did not: " + *why);
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -332,8 +386,8 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
             << kMaxFrameDelta << " s\n";
         return 2;
     }
-    for (const ScenarioStep& step : scenario_.timeline) {
-        if (std::optional<AllowedLog> allowed = AllowedLogOf(step))
+    for (const ScenarioStep* step : AllSteps(scenario_)) {
+        if (std::optional<AllowedLog> allowed = AllowedLogOf(*step))
             allowingLogs_.push_back(std::move(*allowed));
     }
     const ErrorWatch errors(*this);
@@ -373,6 +427,14 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
     // step unrun has not checked everything and cannot pass.
     if (failure_.empty() && next_ < scenario_.timeline.size()) {
         Fail(scenario_.timeline[next_], "the run ended before this step's time");
+    }
+    if (failure_.empty() && !waiting_.empty()) {
+        const ScenarioStep& step = *waiting_.front().step;
+        Fail(step, "the run ended while this step still waited: " +
+                       ExpectationFailure(*this, step.condition.front()).value_or("its condition"));
+    }
+    if (failure_.empty() && !scheduled_.empty()) {
+        Fail(*scheduled_.front().second, "the run ended before this step's time (counted from its \"when\")");
     }
     ShowProgress(Time::RealTimeExact(), end, true);
     engine::Trace::Record("run-ended", Json{{"frames", Time::FrameCount()}, {"passed", failure_.empty()}});

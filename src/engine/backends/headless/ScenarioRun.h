@@ -14,6 +14,7 @@
 
 #include "engine/backends/headless/RunObserver.h"
 #include "engine/backends/headless/Scenario.h"
+#include "engine/backends/headless/StoryLanguage.h"
 
 namespace engine {
 
@@ -74,6 +75,9 @@ public:
     // How many events the step's watch has counted; 0 for a step without one.
     std::int64_t TraceCount(const ScenarioStep& step) const;
     void CountExpectation() { ++checked_; }
+    // `text` with every "{language}" replaced by the language the run chose before its first
+    // scene (empty for content without a language table).
+    std::string Resolved(const std::string& text) const;
 
 private:
     class ErrorWatch;
@@ -83,6 +87,9 @@ private:
     void FailRun(const std::string& where, const std::string& message);
     void NoteLoadedObjects();
     void RunDue(double now, bool expectations);
+    void Perform(const ScenarioStep& step, double now);
+    void RunScheduled(double now, bool expectations);
+    void CheckWaiting(double now);
     void ShowProgress(double now, double end, bool last);
 
     Scenario scenario_;
@@ -90,6 +97,15 @@ private:
     std::unique_ptr<Engine> engine_;
     std::filesystem::path temporaryData_;
     std::size_t next_ = 0;
+    // "when" steps waiting for their condition, with the time they give up at (infinite: never).
+    struct Waiting {
+        const ScenarioStep* step;
+        double deadline;
+    };
+    std::vector<Waiting> waiting_;
+    // Steps a "when" step started, at the time each is due; in the order they were started.
+    std::vector<std::pair<double, const ScenarioStep*>> scheduled_;
+    StoryLanguage::Choice language_;  // its language is what "{language}" stands for
     std::vector<std::pair<std::int64_t, std::function<void()>>> later_;
     std::map<const ScenarioStep*, std::size_t> watches_;  // steps of scenario_.timeline, which never changes
     std::string failure_;

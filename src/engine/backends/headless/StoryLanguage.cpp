@@ -24,12 +24,14 @@ bool StoryLanguage::Choose(const std::optional<std::string>& requested, Choice& 
     return false;
 }
 
-bool StoryLanguage::Apply(const std::optional<std::string>& requested, std::string& error) {
+bool StoryLanguage::Apply(const std::optional<std::string>& requested, std::string& error, Choice* chosen) {
     Choice choice;
     if (!Choose(requested, choice, error)) {
         if (requested) error = "--language " + *requested + ": " + error;
         return false;
     }
+    // Told before the line is logged, so that what watches the log knows the language already.
+    if (chosen != nullptr) *chosen = choice;
     if (!choice.language.empty()) Log::Info("The story plays in " + choice.language + " (" + choice.reason + ")");
     return true;
 }

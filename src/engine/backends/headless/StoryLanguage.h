@@ -27,7 +27,8 @@ public:
     static bool Choose(const std::optional<std::string>& requested, Choice& choice, std::string& error);
     // Chooses and logs "The story plays in <language> (<why>)"; false with `error` ("--language
     // NAME: why not") when the requested language cannot be played.
-    static bool Apply(const std::optional<std::string>& requested, std::string& error);
+    // `chosen`, when given, receives the choice.
+    static bool Apply(const std::optional<std::string>& requested, std::string& error, Choice* chosen = nullptr);
 };
 
 }  // namespace engine
