@@ -290,3 +290,67 @@ def build(languages, table, art, shared_sizes):
         obj("xr", "XR Manager", [{"type": "Corvane.Brambleton.XRManager", "sceneToLoadOnClose": "Menu"}]),
         canvas,
     ]}
+
+
+def wire_menu(scene_json, languages, art):
+    """Adds the menu's behaviour to the scene build() wrote: MainMenu with its references,
+    the popups' and overlays' hooks, the safety gate and the credits' disclaimer switch. Kept apart
+    so the scene can be drawn and checked before the behaviour exists."""
+    index = {}
+
+    def walk(o):
+        index[o["id"]] = o
+        for c in o.get("children", []):
+            walk(c)
+    for o in scene_json["objects"]:
+        walk(o)
+    menu = "#menuCanvas/Corvane.Brambleton.MainMenu."
+
+    def hook(oid, calls):
+        for c in index[oid]["components"]:
+            if c["type"] == "Button":
+                c["onClick"] = calls
+    hook("popup1Ok", [{"call": menu + "ShowPopup_1", "arg": False}, {"call": menu + "SetDefaultLanguage"}])
+    for oid in ("offScreen",):
+        hook(oid, [{"call": menu + "OffScreenClick"}])
+    hook("languageOffScreen", [{"call": menu + "ToggleChangeLanguageMenu"}])
+    hook("popup2Close", [{"call": menu + "ShowPopup_2", "arg": False}])
+    hook("popup3Close", [{"call": menu + "ShowPopup_3", "arg": False}])
+    hook("safetyClose", [{"call": menu + "ShowSafetyPopup", "arg": False}])
+    hook("creditsClose", [{"call": menu + "ShowCredits", "arg": False}])
+    hook("disclaimerButton", [{"call": "#creditsCanvas/Corvane.Brambleton.CreditsUI.ToggleDisclaimer"}])
+    for lang in languages:
+        hook("language" + "".join(ch for ch in lang if ch.isalnum()),
+             [{"call": menu + "SetLanguage", "arg": lang}, {"call": menu + "ToggleChangeLanguageMenu"}])
+    index["safetyPopup"]["components"].append({"type": "Corvane.Brambleton.SafetyPopup"})
+    index["creditsCanvas"]["components"].append({"type": "Corvane.Brambleton.CreditsUI",
+                                                 "disclaimerGO": "#disclaimerText",
+                                                 "creditsTextGO": "#creditsText",
+                                                 "scrollRect": "#creditsScroll"})
+    first = languages[0]
+    index["menuCanvas"]["components"].append({
+        "type": "Corvane.Brambleton.MainMenu",
+        "startButton": "#startButton", "changeLanguageButton": "#changeLanguageButton",
+        "popup_2Button": "#popup_2Button", "popup_3Button": "#popup_3Button",
+        "openLinkButton": "#openLinkButton", "creditsButton": "#creditsButton",
+        "warningCanvasButton": "#warningCanvasButton", "safetyPopup": "#safetyPopup",
+        "VRSlider": "#VRSlider", "warningCanvas": "#warningCanvas", "languageOverlay": "#languageOverlay",
+        "creditsCanvas": "#creditsCanvas", "oldButtonCanvas": "#oldButtonCanvas",
+        "playButtonImage": "#startButton", "popup_CanvasGroup": "#popup_CanvasGroup",
+        "popup_1": "#popup_1", "popup_2": "#popup_2", "popup_3": "#popup_3",
+        "oldButtonAnimator": "#openLinkButton", "fadeImageCanvas": "#fadeImageCanvas",
+        "sliderBarImage": "#sliderBarImage", "sliderButtonImage": "#sliderButtonImage",
+        "sliderButtonContentImage": "#sliderButtonContentImage",
+        "sliderBarOnColor": [0.56, 0.83, 0.96, 1], "sliderBarOffColor": [0.66, 0.84, 0.43, 1],
+        "sliderButtonOnColor": [1, 1, 1, 1], "sliderButtonOffColor": [1, 0.97, 0.89, 1],
+        "sliderOnSprite": "Art/Menu/KnobViewer", "sliderOffSprite": "Art/Menu/KnobHand",
+        "title_1": "#title_1", "title_2": "#title_2", "title_3": "#title_3", "title_4": "#title_4",
+        "languageButtonImage": "#changeLanguageButton", "languageButtonContent": "#languageButtonContent",
+        "playButtonContent": "#playButtonContent", "popupPlayButtonImage": "#popup_3Button",
+        "title_1StartingPos": [-2000, art[first]["title_1"]["pos"][1], 0],
+        "title_2StartingPos": [2000, art[first]["title_2"]["pos"][1], 0],
+        "sceneToLoadVR": "Wood01_Morning", "sceneToLoadNoVR": "Wood01_Morning",
+        "localizedLanguagesAssets": [art[lang]["asset"] for lang in languages],
+        "OldAppGPGLink": "market://details?id=com.corvane.honeymeadow",
+    })
+    return scene_json
