@@ -70,9 +70,18 @@ def call(target, operation, arg=None):
     return c
 
 
-def label(oid, name, key, english, size, pos, width, height=None, align="MiddleCenter", color=None):
+LABELS = {}  # label object id -> its language-table key, for wire_labels()
+
+
+def label(oid, name, key, english, size, pos, width, height=None, align="MiddleCenter", color=None, rich=False):
+    """A label showing `key`'s text; `english` is what it shows before its localizer runs."""
+    LABELS[oid] = (key, rich)
     lines = max(1, int(height or 0) // int(size * 1.2))
-    return obj(oid, name, [rect((width, height or size * 1.4 * lines), pos), text(english, size, color, align)])
+    shown = text(english, size, color, align)
+    if rich:  # the VR slider's label: the menu switches its key and redraws it
+        shown = {"type": "RichTextLabel", "text": english, "font": FONT, "fontSize": size, "color": shown["color"],
+                 "alignment": align, "raycastTarget": False}
+    return obj(oid, name, [rect((width, height or size * 1.4 * lines), pos), shown])
 
 
 def close_button(oid, calls, pos):
@@ -114,6 +123,9 @@ def earlier_app_animation():
 def build(languages, table, art, shared_sizes):
     """art: per language its asset path and the sizes of its pictures; shared_sizes: sizes of the
     pictures every language shares, by name."""
+    LABELS.clear()
+    LABELS.update({"creditsText": ("CREDITS_LIST_KEY", False), "disclaimerText": ("CREDITS_DISCLAIMER_KEY", False),
+                   "creditsTitle": ("CREDITS_TITLE_KEY", False)})
     first = languages[0]
     def t(key):  # a label's text as written, shown until its localizer runs
         return table.get(key, {}).get(first, key).replace("\\n", "\n")
@@ -166,7 +178,7 @@ def build(languages, table, art, shared_sizes):
                   obj("vrLabelBand", "Label Band", [rect((420, 72), (-330, 0)),
                                                     image("Art/Menu/SliderBar", [1, 0.969, 0.886, 0.9])],
                       [label("vrLabel", "Label", "VRSLIDER_ON_TEXT_KEY", t("VRSLIDER_ON_TEXT_KEY"), TEXT_MIN,
-                             (-10, 0), 390, None, "MiddleRight")])])
+                             (-10, 0), 390, None, "MiddleRight", rich=True)])])
     menu = [obj("backdrop", "Backdrop", [rect((0, 0), stretch=True), image("Art/Menu/Backdrop")])] + titles + [
         start, language_button, credits_button, old_button, slider]
 
@@ -246,6 +258,7 @@ def build(languages, table, art, shared_sizes):
                                  [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
                                    "sizeDelta": [-20, -40]},
                                   text(t("CREDITS_LIST_KEY"), TEXT_MIN, align="UpperCenter")]),
+                             # (keys of the two credits texts: see wire_labels)
                              obj("disclaimerText", "Disclaimer",
                                  [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
                                    "sizeDelta": [-20, -40]},
@@ -279,7 +292,7 @@ def build(languages, table, art, shared_sizes):
                  image(color=[0, 0, 0, 1])])
 
     canvas = obj("menuCanvas", "Menu Canvas",
-                 [{"type": "RectTransform"}, {"type": "Canvas"}, {"type": "GraphicRaycaster"},
+                 [{"type": "RectTransform"}, {"type": "Canvas", "referenceHeight": 720}, {"type": "GraphicRaycaster"},
                   {"type": "AudioSource"}],
                  menu + [popup_panel, overlay, credits, warning, cover])
     return {"objects": [
@@ -292,10 +305,8 @@ def build(languages, table, art, shared_sizes):
     ]}
 
 
-def wire_menu(scene_json, languages, art):
-    """Adds the menu's behaviour to the scene build() wrote: MainMenu with its references,
-    the popups' and overlays' hooks, the safety gate and the credits' disclaimer switch. Kept apart
-    so the scene can be drawn and checked before the behaviour exists."""
+def by_id(scene_json):
+    """Every object of the scene, children included, by its id."""
     index = {}
 
     def walk(o):
@@ -304,6 +315,14 @@ def wire_menu(scene_json, languages, art):
             walk(c)
     for o in scene_json["objects"]:
         walk(o)
+    return index
+
+
+def wire_menu(scene_json, languages, art):
+    """Adds the menu's behaviour to the scene build() wrote: MainMenu with its references,
+    the popups' and overlays' hooks, the safety gate and the credits' disclaimer switch. Kept apart
+    so the scene can be drawn and checked before the behaviour exists."""
+    index = by_id(scene_json)
     menu = "#menuCanvas/Corvane.Brambleton.MainMenu."
 
     def hook(oid, calls):
@@ -353,4 +372,22 @@ def wire_menu(scene_json, languages, art):
         "localizedLanguagesAssets": [art[lang]["asset"] for lang in languages],
         "OldAppGPGLink": "market://details?id=com.corvane.honeymeadow",
     })
+    return scene_json
+
+
+def wire_labels(scene_json, with_menu):
+    """Adds a localizer to every label, so each shows its key's text in the current language,
+    and the menu music; with the menu's behaviour, also tells the menu which they are."""
+    index = by_id(scene_json)
+    for oid, (key, rich) in sorted(LABELS.items()):
+        kind = "RichTextUILocalize" if rich else "UILocalize"
+        index[oid]["components"].append({"type": "Corvane.Utilities.Localization." + kind, "key": key})
+    index["menuCanvas"]["children"].insert(0, obj("menuBGM", "Menu Music", [
+        {"type": "AudioSource", "clip": "Audio/Music/Menu", "loop": True},
+        {"type": "Bgm", "_source": "#menuBGM"}]))
+    if with_menu:
+        for c in index["menuCanvas"]["components"]:
+            if c["type"] == "Corvane.Brambleton.MainMenu":
+                c["menuBGM"] = "#menuBGM"
+                c["vrTextLocalization"] = "#vrLabel"
     return scene_json
