@@ -177,7 +177,10 @@ std::optional<std::string_view> LocalizationSystem::Get(std::string_view key) {
 }
 
 std::string LocalizationSystem::Format(const std::string& key, const std::vector<std::string>& parameters) {
-    const std::string_view pattern = Get(key).value_or(std::string_view());
+    return FormatText(Get(key).value_or(std::string_view()), parameters);
+}
+
+std::string LocalizationSystem::FormatText(std::string_view pattern, const std::vector<std::string>& parameters) {
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];

@@ -62,6 +62,9 @@ public:
     // `Get(key)` with {0}, {1}, ... replaced by the parameters ({{ and }} stand for braces);
     // an unknown key gives an empty text.
     std::string Format(const std::string& key, const std::vector<std::string>& parameters);
+    // `pattern` with {0}, {1}, ... replaced by the parameters and {{, }} by single braces; a
+    // placeholder without its parameter is kept as written.
+    static std::string FormatText(std::string_view pattern, const std::vector<std::string>& parameters);
 
     void UpdateLanguageIndicesIfNeeded();
     int IndexOfLanguage(const std::string& value);
