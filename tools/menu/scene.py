@@ -134,9 +134,13 @@ def build(languages, table, art, shared_sizes):
     title_1, title_2 = a["title_1"], a["title_2"]
 
     # --- the menu proper -------------------------------------------------------------------
+    # Each title's rectangle holds the widest and tallest of its pictures in any language; the
+    # picture keeps its proportions inside it.
+    def room(title):
+        return [max(art[lang][title]["size"][i] for lang in languages) for i in (0, 1)]
     titles = [
-        obj("title_1", "Title 1", [rect(title_1["size"], title_1["pos"]), image(title_1["sprite"])]),
-        obj("title_2", "Title 2", [rect(title_2["size"], title_2["pos"]), image(title_2["sprite"])]),
+        obj("title_1", "Title 1", [rect(room("title_1"), title_1["pos"]), image(title_1["sprite"], preserve=True)]),
+        obj("title_2", "Title 2", [rect(room("title_2"), title_2["pos"]), image(title_2["sprite"], preserve=True)]),
         obj("title_3", "Title 3", [rect(s["TitleBird"], a["title_3Pos"]), image("Art/Menu/TitleBird")], scale=2),
         obj("title_4", "Title 4", [rect(s["TitleHoneyPot"], a["title_4Pos"]), image("Art/Menu/TitleHoneyPot")], scale=2),
     ]
@@ -178,7 +182,7 @@ def build(languages, table, art, shared_sizes):
                   obj("vrLabelBand", "Label Band", [rect((420, 72), (-330, 0)),
                                                     image("Art/Menu/SliderBar", [1, 0.969, 0.886, 0.9])],
                       [label("vrLabel", "Label", "VRSLIDER_ON_TEXT_KEY", t("VRSLIDER_ON_TEXT_KEY"), TEXT_MIN,
-                             (-10, 0), 390, None, "MiddleRight", rich=True)])])
+                             (-28, 0), 360, None, "MiddleRight", rich=True)])])
     menu = [obj("backdrop", "Backdrop", [rect((0, 0), stretch=True), image("Art/Menu/Backdrop")])] + titles + [
         start, language_button, credits_button, old_button, slider]
 
@@ -370,14 +374,13 @@ def wire_menu(scene_json, languages, art):
         "title_2StartingPos": [2000, art[first]["title_2"]["pos"][1], 0],
         "sceneToLoadVR": "Wood01_Morning", "sceneToLoadNoVR": "Wood01_Morning",
         "localizedLanguagesAssets": [art[lang]["asset"] for lang in languages],
-        "OldAppGPGLink": "market://details?id=com.corvane.honeymeadow",
     })
     return scene_json
 
 
-def wire_labels(scene_json, with_menu):
+def wire_labels(scene_json, menu_fields):
     """Adds a localizer to every label, so each shows its key's text in the current language,
-    and the menu music; with the menu's behaviour, also tells the menu which they are."""
+    and the menu music; tells the menu which they are where it has the fields for them."""
     index = by_id(scene_json)
     for oid, (key, rich) in sorted(LABELS.items()):
         kind = "RichTextUILocalize" if rich else "UILocalize"
@@ -385,9 +388,9 @@ def wire_labels(scene_json, with_menu):
     index["menuCanvas"]["children"].insert(0, obj("menuBGM", "Menu Music", [
         {"type": "AudioSource", "clip": "Audio/Music/Menu", "loop": True},
         {"type": "Bgm", "_source": "#menuBGM"}]))
-    if with_menu:
-        for c in index["menuCanvas"]["components"]:
-            if c["type"] == "Corvane.Brambleton.MainMenu":
-                c["menuBGM"] = "#menuBGM"
-                c["vrTextLocalization"] = "#vrLabel"
+    for c in index["menuCanvas"]["components"]:
+        if c["type"] == "Corvane.Brambleton.MainMenu":
+            for field, value in (("menuBGM", "#menuBGM"), ("vrTextLocalization", "#vrLabel")):
+                if field in menu_fields:
+                    c[field] = value
     return scene_json
