@@ -101,12 +101,15 @@ TEST_F(BundledContentTest, TheCastsMaterialsImagesSoundsClipsAndControllersLoad)
     EXPECT_TRUE(tree->HasProperty("_DetailColor"));
     EXPECT_NE(tree->GetTexture("_DetailMask"), nullptr);
 
+    // The menu's art is drawn at the size it is shown at on the menu's 1280 x 720 canvas; the
+    // cast's textures stay small.
     for (const std::string& path : AssetsIn("Art", ".png")) {
         SCOPED_TRACE(path);
         const auto* texture = engine::Resources::Load<engine::Texture2D>(path);
         ASSERT_NE(texture, nullptr);
-        EXPECT_LE(texture->Width(), 512);
-        EXPECT_LE(texture->Height(), 512);
+        const bool menu = path.rfind("Art/Menu/", 0) == 0;
+        EXPECT_LE(texture->Width(), menu ? 1280 : 512);
+        EXPECT_LE(texture->Height(), menu ? 720 : 512);
     }
     const std::vector<std::string> sounds = AssetsIn("Audio/Sfx", ".ogg");
     EXPECT_GE(sounds.size(), 9u);

@@ -42,8 +42,8 @@ case "$case_name" in
              { "at": 4.0, "key": "Escape" }, { "at": 5.0, "close": true } ] }
 JSON
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" SDL_DISKAUDIOFILEIN="$work/none.raw" \
-      in_x "$brambleton" play --content "$content" --data-dir "$work/data" --script "$work/script.json" \
-      --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
+      in_x "$brambleton" play --content "$content" --scene Wood01_Morning --data-dir "$work/data" \
+      --script "$work/script.json" --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
     grep -q '"event":"scene-loaded".*"scene":"Wood01_Morning"' "$work/trace.jsonl" || fail "the start scene did not load"
     grep -q '"event":"clip-played".*S1_INTRO_English' "$work/trace.jsonl" || fail "the narration did not start"
     grep -q '"event":"application-paused".*"paused":true' "$work/trace.jsonl" || fail "losing the focus did not pause"
@@ -59,7 +59,7 @@ JSON
 { "steps": [ { "at": 1.0, "closeViewer": true }, { "at": 1.5, "click": [640, 20] }, { "at": 3.0, "close": true } ] }
 JSON
     echo '{ "eyeSeparation": 0.07, "k1": 0.25 }' > "$work/viewer.json"
-    SDL_AUDIODRIVER=dummy in_x "$brambleton" play --content "$content" --vr --viewer "$work/viewer.json" --size 1280x720 \
+    SDL_AUDIODRIVER=dummy in_x "$brambleton" play --content "$content" --scene Wood01_Morning --vr --viewer "$work/viewer.json" --size 1280x720 \
       --language Italian --data-dir "$work/data" --script "$work/script.json" --trace "$work/trace.jsonl" \
       > "$work/log" 2>&1 || fail "the player exited with $?"
     grep -q "in the viewer (eyes 70 mm apart, 60 degrees each, lens 0.25 0.55" "$work/log" || fail "the viewer file was not used"

@@ -52,6 +52,25 @@ void Canvas::SetScaleFactor(float factor) {
     UpdateLayout();
 }
 
+float Canvas::ScaleFactor() const {
+    if (referenceHeight_ > 0 && std::isfinite(referenceHeight_)) {
+        float pixels = static_cast<float>(Device::ScreenHeight());
+        const Camera* camera = worldCamera_.Get();
+        if (renderMode_ == RenderMode::ScreenSpaceCamera && camera != nullptr) pixels = camera->PixelRect().Size().y;
+        if (pixels > 0) return pixels / referenceHeight_;
+    }
+    return scaleFactor_;
+}
+
+void Canvas::SetReferenceHeight(float height) {
+    if (!(height >= 0) || !std::isfinite(height)) {
+        Log::Warning("A canvas reference height must be 0 or more; it stays " + std::to_string(referenceHeight_), this);
+        return;
+    }
+    referenceHeight_ = height;
+    UpdateLayout();
+}
+
 void Canvas::SetSortingOrder(int order) {
     sortingOrder_ = order;
     NotifyLayoutChanged();
@@ -96,7 +115,8 @@ Vector2 Canvas::RootSize() const {
     const Camera* camera = worldCamera_.Get();
     if (renderMode_ == RenderMode::ScreenSpaceCamera && camera != nullptr)
         pixels = camera->PixelRect().Size();
-    return pixels / (scaleFactor_ > 0 ? scaleFactor_ : 1.0f);
+    const float scale = ScaleFactor();
+    return pixels / (scale > 0 ? scale : 1.0f);
 }
 
 void Canvas::UpdateLayout() {
@@ -108,10 +128,11 @@ void Canvas::UpdateLayout() {
         const Vector2 pivot = rect->Pivot();
         const Camera* camera = renderMode_ == RenderMode::ScreenSpaceCamera ? worldCamera_.Get() : nullptr;
         if (camera == nullptr) {
-            const Vector2 screen = size * scaleFactor_;
+            const float factor = ScaleFactor();
+            const Vector2 screen = size * factor;
             t.SetPosition(Vector3(pivot.x * screen.x, pivot.y * screen.y, 0));
             t.SetRotation(Quaternion::Identity);
-            t.SetLocalScale(Vector3(scaleFactor_, scaleFactor_, scaleFactor_));
+            t.SetLocalScale(Vector3(factor, factor, factor));
         } else {
             const Transform& view = camera->GetTransform();
             const float worldHeight =
@@ -175,6 +196,7 @@ REGISTER_COMPONENT(Canvas, "Canvas") {
         .Field("worldCamera", &Canvas::worldCamera_)
         .Field("planeDistance", &Canvas::planeDistance_)
         .Field("scaleFactor", &Canvas::scaleFactor_)
+        .Field("referenceHeight", &Canvas::referenceHeight_)
         .Field("sortingOrder", &Canvas::sortingOrder_);
 }
 

@@ -3,7 +3,9 @@
 //
 //   ScreenSpaceOverlay  on top of everything, in screen pixels: the canvas places its object so
 //                       that world x, y are screen pixels (origin bottom left) and sizes its
-//                       rectangle to the screen divided by `scaleFactor`.
+//                       rectangle to the screen divided by `scaleFactor`; with a
+//                       `referenceHeight` above 0 the scale follows the screen instead, so that
+//                       the screen's height is always that many canvas units.
 //   ScreenSpaceCamera   like overlay, but placed `planeDistance` in front of `worldCamera` and
 //                       scaled to fill its view; without a camera it behaves as overlay.
 //   WorldSpace          an ordinary object in the world; its RectTransform sets its size, and
@@ -41,9 +43,13 @@ public:
     void SetWorldCamera(Camera* camera);
     float PlaneDistance() const { return planeDistance_; }
     void SetPlaneDistance(float distance);
-    // How many screen pixels one canvas unit covers in screen-space modes; above 0.
-    float ScaleFactor() const { return scaleFactor_; }
+    // How many screen pixels one canvas unit covers in screen-space modes; above 0. With a
+    // reference height it is the screen's (or the camera's) pixel height over that height.
+    float ScaleFactor() const;
     void SetScaleFactor(float factor);
+    // Canvas units the screen's height spans whatever its size; 0 (the default) for none.
+    float ReferenceHeight() const { return referenceHeight_; }
+    void SetReferenceHeight(float height);
     // Among canvases of the same kind, higher orders draw on top and are hit first.
     int SortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order);
@@ -83,6 +89,7 @@ private:
     Ref<Camera> worldCamera_;
     float planeDistance_ = 100.0f;
     float scaleFactor_ = 1.0f;
+    float referenceHeight_ = 0.0f;
     int sortingOrder_ = 0;
 };
 

@@ -146,7 +146,8 @@ REGISTER_COMPONENT(Selectable, "Selectable") {
     type.Field("interactable", &Selectable::interactable_)
         .Field("transition", &Selectable::transition_)
         .Field("colors", &Selectable::colors_)
-        .Field("targetGraphic", &Selectable::targetGraphic_);
+        .Field("targetGraphic", &Selectable::targetGraphic_)
+        .Operation("SetInteractable", &Selectable::SetInteractable);
 }
 
 }  // namespace engine

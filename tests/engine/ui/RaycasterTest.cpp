@@ -106,6 +106,40 @@ TEST_F(RaycasterTest, LayoutChangesAreSeenAtOnceAndTransformMovesAfterACanvasUpd
     EXPECT_THAT(ui.HitsAt(kCentre + Vector2(500, 0)), ElementsAre("Popup")) << "a new frame sees every move";
 }
 
+// A canvas with a reference height keeps its layout on every screen: the screen's height is
+// always that many canvas units, so a control covers the same share of any screen.
+TEST_F(RaycasterTest, AReferenceHeightScalesTheCanvasWithTheScreen) {
+    struct Case {
+        int width, height;
+        Vector2 canvas;  // the canvas rectangle, in canvas units
+        float edge;      // the button's left edge, in screen pixels left of the centre
+    };
+    const std::vector<Case> cases = {
+        {1920, 1080, {1280, 720}, 150},
+        {1280, 720, {1280, 720}, 100},
+        {960, 720, {960, 720}, 100},
+        {640, 360, {1280, 720}, 50},
+    };
+    ui.canvas->SetReferenceHeight(720);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        engine.GetModule<engine::DeviceModule>()->SetScreenSize(c.width, c.height);
+        Step();
+        const engine::Rect rect = ui.canvasObject->GetComponent<engine::RectTransform>()->GetRect();
+        EXPECT_NEAR(rect.width, c.canvas.x, 1e-3f);
+        EXPECT_NEAR(rect.height, c.canvas.y, 1e-3f);
+        EXPECT_NEAR(ui.canvas->ScaleFactor(), static_cast<float>(c.height) / 720.0f, 1e-6f);
+        const Vector2 centre(static_cast<float>(c.width) / 2, static_cast<float>(c.height) / 2);
+        EXPECT_THAT(ui.HitsAt(centre + Vector2(1 - c.edge, 38 * c.edge / 100)), ElementsAre("Button"));
+        EXPECT_THAT(ui.HitsAt(centre + Vector2(-1 - c.edge, 0)), IsEmpty());
+    }
+    ui.canvas->SetReferenceHeight(-1);
+    EXPECT_EQ(ui.canvas->ReferenceHeight(), 720) << "refused with a warning";
+    ui.canvas->SetReferenceHeight(0);
+    Step();
+    EXPECT_EQ(ui.canvas->ScaleFactor(), 1.0f) << "without one the scale factor rules again";
+}
+
 TEST(WorldSpaceRaycastTest, WorldCanvasesAreHitThroughTheMainCameraFacingIt) {
     engine::LogCapture log;
     engine::Engine engine;
