@@ -43,7 +43,7 @@ void AddPlayCommand(CLI::App& app) {
     play->add_option("--content", *content, "Content folder (the resource store's root)")
         ->capture_default_str();
     play->add_option("--scene", options->scene,
-                     "Start from this scene (default: the first under Scenes/ by name)");
+                     "Start from this scene (default: startScene of the content's Settings/App, else the first under Scenes/ by name)");
     play->add_flag("--vr", options->vr, "The phone viewer's stereo view, with its close control");
     play->add_option("--viewer", *viewer,
                      "Viewer parameters (JSON: eyeSeparation, fieldOfView, k1, k2, lensScale) for --vr");

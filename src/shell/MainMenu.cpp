@@ -397,9 +397,17 @@ engine::AudioClip* MainMenu::FindClip(std::string clipName) const {
     return engine::Resources::Load<engine::AudioClip>(clipPath + clipName + table->Language());
 }
 
-void MainMenu::StartMenuMusic() {}
+void MainMenu::StartMenuMusic() {
+    ::Bgm* music = menuBGM.Get();
+    if (music != nullptr && !music->IsPlaying()) music->Play();
+}
 
-void MainMenu::UpdateVrLabel(bool on) { (void)on; }
+void MainMenu::UpdateVrLabel(bool on) {
+    Utilities::Localization::RichTextUILocalize* label = vrTextLocalization.Get();
+    if (label == nullptr) return;
+    label->SetKey(on ? VRTextLocalizationOnKey : VRTextLocalizationOffKey);
+    label->ForceLocalization();
+}
 
 engine::Routine MainMenu::WaitForTween(bool hasTween) {
     // A missing title image has no tween that could ever end; the animation goes on without it.
@@ -517,6 +525,7 @@ REGISTER_COMPONENT(MainMenu, "Corvane.Brambleton.MainMenu") {
         .Field("popup_3", &MainMenu::popup_3)
         .Field("oldButtonAnimator", &MainMenu::oldButtonAnimator)
         .Field("fadeImageCanvas", &MainMenu::fadeImageCanvas)
+        .Field("menuBGM", &MainMenu::menuBGM)
         .Field("sliderBarImage", &MainMenu::sliderBarImage)
         .Field("sliderButtonImage", &MainMenu::sliderButtonImage)
         .Field("sliderButtonContentImage", &MainMenu::sliderButtonContentImage)
@@ -534,6 +543,7 @@ REGISTER_COMPONENT(MainMenu, "Corvane.Brambleton.MainMenu") {
         .Field("languageButtonContent", &MainMenu::languageButtonContent)
         .Field("playButtonContent", &MainMenu::playButtonContent)
         .Field("popupPlayButtonImage", &MainMenu::popupPlayButtonImage)
+        .Field("vrTextLocalization", &MainMenu::vrTextLocalization)
         .Field("VRTextLocalizationOnKey", &MainMenu::VRTextLocalizationOnKey)
         .Refers("tableKey")
         .Field("VRTextLocalizationOffKey", &MainMenu::VRTextLocalizationOffKey)

@@ -25,7 +25,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/Slider.h"
+#include "localization/RichTextUILocalize.h"
 #include "shell/LocalizedMenuAssetFile.h"
+#include "story/Bgm.h"
 #include "shell/SafetyPopup.h"
 
 namespace Corvane::Brambleton {
@@ -123,6 +125,7 @@ private:
     engine::Ref<engine::SceneObject> popup_3;
     engine::Ref<engine::Animator> oldButtonAnimator;
     engine::Ref<engine::PanelGroup> fadeImageCanvas;
+    engine::Ref<::Bgm> menuBGM;
 
     // The slider's parts.
     engine::Ref<engine::Image> sliderBarImage;
@@ -144,6 +147,7 @@ private:
     engine::Ref<engine::Image> languageButtonContent;
     engine::Ref<engine::Image> playButtonContent;
     engine::Ref<engine::Image> popupPlayButtonImage;
+    engine::Ref<Utilities::Localization::RichTextUILocalize> vrTextLocalization;
     std::string VRTextLocalizationOnKey = "VRSLIDER_ON_TEXT_KEY";
     std::string VRTextLocalizationOffKey = "VRSLIDER_OFF_TEXT_KEY";
 

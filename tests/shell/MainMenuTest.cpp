@@ -21,12 +21,14 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PanelGroup.h"
+#include "engine/ui/RichTextLabel.h"
 #include "engine/ui/Slider.h"
 #include "gaze/GyroCamera.h"
 #include "localization/LocalizationSystem.h"
 #include "shell/MainMenu.h"
 #include "shell/SafetyPopup.h"
 #include "shell/XRManager.h"
+#include "story/Bgm.h"
 #include "support/Authoring.h"
 #include "support/EngineFixture.h"
 #include "support/TempContent.h"
@@ -77,6 +79,7 @@ protected:
         for (const char* name : {"Story", "StoryVR"}) content.Write(std::string("Scenes/") + name + ".scene.json", R"({ "objects": [] })");
         engine.AddModule<engine::ResourcesModule>(content.Root());
         engine.AddModule<engine::AudioMixer>(engine::AudioMixer::Options{{}, false});
+        engine::Resources::Current()->Add("Audio/Music", engine::AudioClip::Create("Music", 48000, 1, engine::AudioMixer::kSampleRate));
         for (const char* language : {"English", "Italian", "French"}) {
             engine::Resources::Current()->Add(std::string("Audio/Menu_") + language,
                                               engine::AudioClip::Create(language, 4800, 1, engine::AudioMixer::kSampleRate));
@@ -86,7 +89,9 @@ protected:
         device = &engine.AddModule<engine::DeviceModule>();
         input = &engine.AddModule<engine::InputModule>();
         engine.AddModule<engine::TraceModule>().Listen([this](const engine::TraceEvent& e) {
-            if (e.event == "clip-played") played.push_back(e.fields.value("clip", ""));
+            // The voice-overs; the music is told by its Bgm.
+            const std::string clip = e.fields.value("clip", "");
+            if (e.event == "clip-played" && clip.starts_with("Audio/Menu_")) played.push_back(clip);
         });
         device->SetSupportsGyroscope(true);
     }
@@ -108,7 +113,7 @@ protected:
               "title_1": "#title1", "title_2": "#title2", "title_3": "#title3", "title_4": "#title4",
               "languageButtonImage": "#language", "languageButtonContent": "#languageContent",
               "playButtonContent": "#playContent", "popupPlayButtonImage": "#popup3Play",
-              "sceneToLoadVR": "StoryVR", "sceneToLoadNoVR": "Story",
+              "vrTextLocalization": "#vrLabel", "menuBGM": "#music", "sceneToLoadVR": "StoryVR", "sceneToLoadNoVR": "Story",
               "localizedLanguagesAssets": [ "Menu/English", "Menu/Italian", "Menu/German", "Menu/English2" ] } ],
             "children": [
               { "id": "start", "name": "Start", "components": [ { "type": "Image" }, { "type": "Button" } ],
@@ -138,6 +143,10 @@ protected:
                   { "id": "popup3", "name": "Popup3", "active": false,
                     "children": [ { "id": "popup3Play", "name": "Popup3Play", "components": [ { "type": "Image" }, { "type": "Button" } ] } ] },
                   { "id": "safety", "name": "Safety", "active": false, "components": [ { "type": "Corvane.Brambleton.SafetyPopup" } ] } ] },
+              { "id": "vrLabel", "name": "VrLabel", "components": [ { "type": "RichTextLabel" },
+                { "type": "Corvane.Utilities.Localization.RichTextUILocalize", "key": "VRSLIDER_OFF_TEXT_KEY" } ] },
+              { "id": "music", "name": "Music", "components": [ { "type": "AudioSource", "clip": "Audio/Music", "loop": true },
+                { "type": "Bgm", "_source": "#music", "_startOnAwake": false } ] },
               { "id": "cover", "name": "Cover", "components": [ { "type": "PanelGroup", "alpha": 0 } ] } ] } ] })");
         for (const auto& [key, value] : fields.items()) doc["objects"][0]["components"][2][key] = value;
         std::string error;
@@ -179,7 +188,7 @@ protected:
     engine::DeviceModule* device = nullptr;
     engine::InputModule* input = nullptr;
     MainMenu* menu = nullptr;
-    std::vector<std::string> played;
+    std::vector<std::string> played;  // the voice-overs played, by path
 };
 
 TEST_F(MainMenuTest, FirstOpeningShowsPopupOneAndStoresTheFlag) {
@@ -212,7 +221,10 @@ TEST_F(MainMenuTest, LaterOpeningAppliesTheLanguageAfterHalfASecondAndAnimatesTh
     Seconds(0.1);
     EXPECT_EQ(LanguageButtonColor(), engine::Color(0.25f, 0, 0, 1)) << "English art, the first asset of that language";
     EXPECT_EQ(TitlePosition("Title3"), engine::Vector3(25, 50, 0));
-    Seconds(2.1);
+    Seconds(1.3);
+    EXPECT_FALSE(Find<Bgm>("Music")->IsPlaying()) << "the music waits for the end of the title animation";
+    Seconds(0.8);
+    EXPECT_TRUE(Find<Bgm>("Music")->IsPlaying());
     EXPECT_EQ(TitlePosition("Title1"), engine::Vector3(-100, 300, 0));
     EXPECT_EQ(TitlePosition("Title2"), engine::Vector3(100, 200, 0));
     EXPECT_EQ(Object("Title3").GetTransform().LocalScale(), engine::Vector3(2, 2, 2));
@@ -351,7 +363,9 @@ TEST_F(MainMenuTest, FractionalSliderValueCountsAsOnButIsStoredRoundedDown) {
     BuildMenu();
     Step();
     engine::Slider& slider = *Find<engine::Slider>("Slider");
+    EXPECT_EQ(Find<engine::RichTextLabel>("VrLabel")->GetText(), "VR on");
     slider.SetValue(0);
+    EXPECT_EQ(Find<engine::RichTextLabel>("VrLabel")->GetText(), "VR off") << "the label follows at once";
     EXPECT_EQ(Find<engine::Image>("Slider")->Color(), engine::Color(1, 0, 0, 1));
     EXPECT_EQ(Find<engine::Image>("Knob")->Color(), engine::Color(1, 1, 0, 1));
     slider.SetValue(0.5f);
@@ -505,6 +519,22 @@ TEST_F(MainMenuTest, SafetyGestureOpensTheStoreLinkOnceAndClosesTheGate) {
     EXPECT_FALSE(Find<SafetyPopup>("Safety")->RecordingSwipes) << "the gate is disarmed at once";
     Seconds(0.7);
     EXPECT_FALSE(Active("Popups"));
+}
+
+TEST_F(MainMenuTest, AStoreLinkTheAllowlistRefusesIsLoggedAndNotOpened) {
+    device->SetAllowedLinks({MainMenu::kDefaultOldAppLink}, "Settings/App");
+    BuildMenu({{"OldAppGPGLink", "market://details?id=com.example.other"}});
+    Step();
+    menu->ShowSafetyPopup(true);
+    Seconds(0.7);
+    Find<SafetyPopup>("Safety")->onDoubleFingerSwipeDown.Invoke();
+    EXPECT_TRUE(device->OpenedUrls().empty());
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "'market://details?id=com.example.other': it is not one of the links"), 1);
+    Seconds(0.7);
+    EXPECT_FALSE(Active("Popups")) << "the gate closes as after an opened link";
+    menu->ShowSafetyPopup(true);
+    Seconds(0.7);
+    EXPECT_TRUE(Find<SafetyPopup>("Safety")->RecordingSwipes) << "and can be passed again";
 }
 
 struct StartCase {

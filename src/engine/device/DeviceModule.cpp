@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/device/AppSettings.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -80,11 +81,22 @@ bool DeviceModule::OpenUrl(std::string_view url) {
         Log::Warning(refusal);
         return false;
     }
+    if (allowedLinks_ && !AppSettings::IsAllowed(url, *allowedLinks_)) {
+        Log::Warning("Refused to open '" + std::string(url) +
+                     "': it is not one of the links the content allows; add it to allowedLinks in " +
+                     allowedLinksSource_);
+        return false;
+    }
     const std::string accepted(url);
     openedUrls_.push_back(accepted);
     if (observer_) observer_(accepted);
     if (opener_) opener_(accepted);
     return true;
+}
+
+void DeviceModule::SetAllowedLinks(std::vector<std::string> links, std::string source) {
+    allowedLinks_ = std::move(links);
+    allowedLinksSource_ = std::move(source);
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 // it and changes the settings through Device.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,9 +56,13 @@ public:
     // Backend: whether the device has a gyroscope.
     void SetSupportsGyroscope(bool supported) { gyroscope_ = supported; }
 
-    // Checks the link (see UrlRefusal); a refused link is logged and goes nowhere. An accepted
-    // one is recorded, shown to the observer and handed to the opener. Returns whether accepted.
+    // Checks the link (see UrlRefusal, and the allowed links once set); a refused link is logged
+    // and goes nowhere. An accepted one is recorded, shown to the observer and handed to the
+    // opener. Returns whether accepted.
     bool OpenUrl(std::string_view url);
+    // Backend: from now on only these links are opened (see AppSettings::IsAllowed); `source`
+    // names where they are listed, for the refusal's text. Until called, the scheme rule alone.
+    void SetAllowedLinks(std::vector<std::string> links, std::string source);
     // Backend: how accepted links leave the game; without one (headless runs) they are only recorded.
     void SetUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
     // Called with every accepted link, before the opener; the run trace uses it.
@@ -80,6 +85,8 @@ private:
     UrlOpener opener_;
     std::function<void(const std::string&)> observer_;
     std::vector<std::string> openedUrls_;
+    std::optional<std::vector<std::string>> allowedLinks_;
+    std::string allowedLinksSource_;
 };
 
 }  // namespace engine

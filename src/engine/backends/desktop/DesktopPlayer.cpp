@@ -26,8 +26,11 @@
 #include "engine/backends/headless/HeadlessModules.h"
 #include "engine/backends/headless/StoryLanguage.h"
 #include "engine/core/World.h"
+#include "engine/assets/FileBytes.h"
+#include "engine/device/AppSettings.h"
 #include "engine/device/DeviceModule.h"
 #include "engine/device/SystemUrlOpener.h"
+#include "engine/reflection/Json.h"
 #include "engine/input/InputModule.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/MemberPath.h"
@@ -49,6 +52,10 @@ constexpr float kDegreesPerPixel = 0.25f;
 constexpr float kArrowDegreesPerSecond = 90.0f;
 // The mouse is finger 0; touch-screen fingers are numbered from 1 in the order they go down.
 constexpr int kMouseFinger = 0;
+// A middle-button (or Shift + left-button) drag is two fingers side by side moving together,
+// as the safety gate's gesture needs: these two, the second this far right of the pointer.
+constexpr int kPairFingers[2] = {90, 91};
+constexpr float kPairSpacing = 150.0f;
 // The lenses in a line of the start report, so a viewer file can be seen to have been read.
 std::string Describe(const ViewerParams& viewer) {
     char text[160];
@@ -133,6 +140,7 @@ private:
     bool focused_ = true;
     bool minimised_ = false;
     bool dragging_ = false;
+    bool pairDragging_ = false;  // the two-finger drag is on
     bool closing_ = false;
 };
 
@@ -304,6 +312,7 @@ void Player::SetFocus(bool focused, bool minimised) {
     if (paused == wasPaused) return;
     if (paused && SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
     dragging_ = false;
+    pairDragging_ = false;
     engine_->SetPaused(paused);
     Trace::Record("application-paused", Json{{"paused", paused}});
     Log::Info(paused ? "The window lost the focus: the game is paused"
@@ -357,6 +366,19 @@ void Player::HandleMouseButton(const SDL_MouseButtonEvent& event) {
                                                            : event.button - 1;
     if (button >= 0 && button < InputModule::kMouseButtonCount)
         input_->Push(InputEvent::MouseButton(button, down));
+    const bool pairButton = event.button == SDL_BUTTON_MIDDLE ||
+                            (event.button == SDL_BUTTON_LEFT && (down ? (SDL_GetModState() & KMOD_SHIFT) != 0 : pairDragging_));
+    if (pairButton) {
+        if (down == pairDragging_) return;
+        // Both fingers go down and are lifted in one batch, so a gesture sees them in the same frames.
+        pairDragging_ = down;
+        for (int k = 0; k < 2; ++k) {
+            const Vector2 finger = at + Vector2(kPairSpacing * static_cast<float>(k), 0);
+            input_->Push(down ? InputEvent::TouchBegin(kPairFingers[k], finger)
+                              : InputEvent::TouchEnd(kPairFingers[k], finger));
+        }
+        return;
+    }
     if (event.button == SDL_BUTTON_LEFT) {
         dragging_ = down;
         input_->Push(down ? InputEvent::TouchBegin(kMouseFinger, at)
@@ -419,6 +441,10 @@ void Player::HandleEvent(const SDL_Event& event, double delta) {
                 head_->Turn(-dx * kDegreesPerPixel, dy * kDegreesPerPixel);
             }
             if (dragging_) input_->Push(InputEvent::TouchMove(kMouseFinger, at));
+            if (pairDragging_) {
+                for (int k = 0; k < 2; ++k)
+                    input_->Push(InputEvent::TouchMove(kPairFingers[k], at + Vector2(kPairSpacing * static_cast<float>(k), 0)));
+            }
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -595,6 +621,16 @@ int Player::Run() {
 }  // namespace
 
 std::string StartScene(const std::filesystem::path& content) {
+    // The content's own choice first; a file that cannot be read is the content check's to
+    // report, and the player then falls back as content without one does.
+    std::string text;
+    std::string error;
+    Json settings;
+    const std::filesystem::path settingsFile = content / (std::string(AppSettings::kPath) + ".asset.json");
+    if (ReadFileBytes(settingsFile, 1024u * 1024u, text, error) && ParseJson(text, settings, error) && settings.is_object()) {
+        const auto it = settings.find("startScene");
+        if (it != settings.end() && it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
+    }
     std::error_code ec;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(content / "Scenes", ec)) {

@@ -59,6 +59,10 @@ TEST(PlayScriptTest, TheStartSceneIsTheFirstSceneByName) {
     content.Write("Scenes/Wood01.scene.json", "{}");
     content.Write("Scenes/notes.txt", "");
     EXPECT_EQ(engine::StartScene(content.Root()), "Wood01");
+    content.Write("Settings/App.asset.json", R"({ "type": "AppSettings", "startScene": "Menu" })");
+    EXPECT_EQ(engine::StartScene(content.Root()), "Menu") << "the content's own choice wins";
+    content.Write("Settings/App.asset.json", R"({ "type": "AppSettings" })");
+    EXPECT_EQ(engine::StartScene(content.Root()), "Wood01");
 }
 
 }  // namespace
