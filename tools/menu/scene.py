@@ -387,7 +387,8 @@ def wire_labels(scene_json, menu_fields):
         index[oid]["components"].append({"type": "Corvane.Utilities.Localization." + kind, "key": key})
     index["menuCanvas"]["children"].insert(0, obj("menuBGM", "Menu Music", [
         {"type": "AudioSource", "clip": "Audio/Music/Menu", "loop": True},
-        {"type": "Bgm", "_source": "#menuBGM"}]))
+        # the end of the title entrance starts it, where the menu knows its music; else it starts at once
+        {"type": "Bgm", "_source": "#menuBGM", "_startOnAwake": "menuBGM" not in menu_fields}]))
     for c in index["menuCanvas"]["components"]:
         if c["type"] == "Corvane.Brambleton.MainMenu":
             for field, value in (("menuBGM", "#menuBGM"), ("vrTextLocalization", "#vrLabel")):
