@@ -36,8 +36,8 @@ struct PlayOptions {
 // display, no OpenGL 3.3, a missing content folder or scene, a bad script), the reason in `err`.
 int RunPlayer(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
-// The scene a content folder starts from: the first scene file under Scenes/ in name order;
-// empty when there is none.
+// The scene a content folder starts from: the first scene file under Scenes/ in name order that
+// is not an overlay (AppStart::IsOverlayScene); empty when there is none.
 std::string StartScene(const std::filesystem::path& content);
 
 }  // namespace engine
