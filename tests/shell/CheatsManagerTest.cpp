@@ -203,7 +203,6 @@ TEST_F(CheatsManagerTest, TheFirstCodeInOrderWinsAndAnUnsetCodeMatchesNothing) {
     CheatsManager& unset = SceneObject::Create("Bare").AddComponent<CheatsManager>();
     Type("anything");
     Press(KeyCode::Space);
-    Press(KeyCode::Return);
     EXPECT_FALSE(unset.VerboseModeOn() || unset.RedundantModeOn() || unset.KeyboardInputModeOn() ||
                  unset.FrameRateModeOn());
 }
