@@ -65,8 +65,8 @@ void CheatsManager::Update() {
     if (!typed.empty()) {
         lastInputTime = now;
         password += typed;
-        // Only a code's length of the start can ever match, so typing that never pauses keeps
-        // no more than that.
+        // The prefix test never reads past the longest code, so typing that never pauses long
+        // enough to clear the buffer cannot grow it without bound.
         const std::size_t longest = std::max({verbosePassword.size(), redundantPassword.size(),
                                               keyboardInputPassword.size(), frameRatePassword.size()});
         if (password.size() > longest) password.resize(longest);
