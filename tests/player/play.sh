@@ -9,6 +9,7 @@
 #   no-display   no X display: a clear error, exit 2
 #   no-gl        OpenGL below 3.3: a clear error, exit 2
 #   no-audio     no sound device and no microphone: plays silently, exits cleanly
+#   codes        the frame-rate code typed in the window, then Space, shows the frame-rate display
 set -euo pipefail
 
 case_name="$1"
@@ -99,6 +100,16 @@ JSON
     SDL_AUDIODRIVER=no-such-driver in_x "$brambleton" play --content "$content" --scene Wood04_Clap \
       --data-dir "$work/data" --quit-after 2 > "$work/log" 2>&1 || fail "the player exited with $?"
     grep -q "No sound" "$work/log" || fail "no warning about the missing sound device"
+    ;;
+  codes)
+    cat > "$work/script.json" <<'JSON'
+{ "steps": [ { "at": 1.0, "type": "pine" }, { "at": 1.3, "type": "crest" }, { "at": 1.5, "key": "Space" },
+             { "at": 3.0, "close": true } ] }
+JSON
+    SDL_AUDIODRIVER=dummy in_x "$brambleton" play --content "$content" --data-dir "$work/data" --size 640x360 \
+      --script "$work/script.json" --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
+    grep -q '"event":"scene-loaded".*"scene":"Wood01_Morning"' "$work/trace.jsonl" || fail "the start scene did not load"
+    grep -q '"event":"scene-loaded".*"scene":"FpsHUD"' "$work/trace.jsonl" || fail "the typed code did not show the display"
     ;;
   *)
     echo "unknown case $case_name" >&2

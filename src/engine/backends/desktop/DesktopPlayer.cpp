@@ -23,6 +23,7 @@
 #include "engine/backends/desktop/PlayScript.h"
 #include "engine/backends/desktop/SdlAudio.h"
 #include "engine/backends/desktop/SdlKeys.h"
+#include "engine/backends/headless/AppStart.h"
 #include "engine/backends/headless/HeadlessModules.h"
 #include "engine/backends/headless/StoryLanguage.h"
 #include "engine/core/World.h"
@@ -261,6 +262,7 @@ bool Player::SetUpEngine() {
         err_ << "brambleton play: " << error << "\n";
         return false;
     }
+    AppStart::Run();
     scenes.LoadScene(startScene_);
     return true;
 }
@@ -636,8 +638,9 @@ std::string StartScene(const std::filesystem::path& content) {
     for (const auto& entry : std::filesystem::directory_iterator(content / "Scenes", ec)) {
         const std::string file = entry.path().filename().string();
         constexpr std::string_view kSuffix = ".scene.json";
-        if (file.size() > kSuffix.size() && file.ends_with(kSuffix))
-            names.push_back(file.substr(0, file.size() - kSuffix.size()));
+        if (file.size() <= kSuffix.size() || !file.ends_with(kSuffix)) continue;
+        std::string name = file.substr(0, file.size() - kSuffix.size());
+        if (!AppStart::IsOverlayScene(name)) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     return names.empty() ? std::string() : names.front();

@@ -41,7 +41,8 @@ struct PlayOptions {
 int RunPlayer(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
 // The scene a content folder starts from: the `startScene` of its Settings/App, else the first
-// scene file under Scenes/ in name order; empty when there is none.
+// scene file under Scenes/ in name order that is not an overlay (AppStart::IsOverlayScene); empty
+// when there is none.
 std::string StartScene(const std::filesystem::path& content);
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/assets/ResourceStore.h"
+#include "engine/backends/headless/AppStart.h"
 #include "engine/backends/headless/HeadlessModules.h"
 #include "engine/backends/headless/StoryLanguage.h"
 #include "engine/core/Transform.h"
@@ -290,6 +291,7 @@ bool ScenarioRun::SetUp(std::ostream& err) {
         return false;
     }
     if (!ApplyLanguage(err)) return false;
+    AppStart::Run();
     scenes.LoadScene(scenario_.startScene);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/backends/desktop/DesktopPlayer.h"
 #include "engine/backends/desktop/PlayScript.h"
+#include "engine/backends/headless/AppStart.h"
 #include "support/TempContent.h"
 
 namespace {
@@ -59,6 +60,9 @@ TEST(PlayScriptTest, TheStartSceneIsTheFirstSceneByName) {
     content.Write("Scenes/Wood01.scene.json", "{}");
     content.Write("Scenes/notes.txt", "");
     EXPECT_EQ(engine::StartScene(content.Root()), "Wood01");
+    engine::AppStart::RegisterOverlayScene("Aaa_Overlay");
+    content.Write("Scenes/Aaa_Overlay.scene.json", "{}");
+    EXPECT_EQ(engine::StartScene(content.Root()), "Wood01") << "a scene shown only over others never starts";
     content.Write("Settings/App.asset.json", R"({ "type": "AppSettings", "startScene": "Menu" })");
     EXPECT_EQ(engine::StartScene(content.Root()), "Menu") << "the content's own choice wins";
     content.Write("Settings/App.asset.json", R"({ "type": "AppSettings" })");
