@@ -5,6 +5,8 @@
 #   story        five seconds of the start scene: sound in the output file, Escape, then close
 #   vr           the viewer's view, in Italian, with a viewer file: its close key and its on-screen X
 #                raise the close notification; the narration is the Italian one
+#   vr-close     a two-scene folder: the viewer's close control fades the scene to black, leaves VR
+#                and loads the scene to load on close (CONTENT is ignored)
 #   clap         the clap scene hears hand claps from the input file and completes
 #   no-display   no X display: a clear error, exit 2
 #   no-gl        OpenGL below 3.3: a clear error, exit 2
@@ -67,6 +69,30 @@ JSON
     grep -q '"event":"xr-started"' "$work/trace.jsonl" || fail "XR did not start with the viewer"
     [ "$(grep -c '"event":"xr-close-pressed"' "$work/trace.jsonl")" -eq 2 ] || fail "the close control was not pressed twice"
     grep -q '"event":"clip-played".*S1_INTRO_Italian' "$work/trace.jsonl" || fail "the narration is not Italian"
+    ;;
+  vr-close)
+    cat > "$work/script.json" <<'JSON'
+{ "steps": [ { "at": 1.5, "closeViewer": true }, { "at": 5.0, "close": true } ] }
+JSON
+    SDL_AUDIODRIVER=dummy in_x "$brambleton" play --content "$(dirname "$0")/vr-close" --scene Viewer --vr --size 640x360 \
+      --data-dir "$work/data" --script "$work/script.json" --trace "$work/trace.jsonl" \
+      > "$work/log" 2>&1 || fail "the player exited with $?"
+    grep -q "in the viewer (" "$work/log" || fail "the player did not show the viewer's view"
+    # In game seconds: the close, VR stopping only once the 1.5 s fade has run, then the load.
+    python3 - "$work/trace.jsonl" <<'PY' || fail "the close did not fade, leave VR and load the scene to load on close"
+import json, sys
+events = [json.loads(line) for line in open(sys.argv[1])]
+def first(name, after=-1.0, scene=None):
+    return next((e["time"] for e in events if e["event"] == name and e["time"] > after
+                 and (scene is None or e.get("scene") == scene)), None)
+started = first("xr-started")
+pressed = first("xr-close-pressed")
+stopped = first("xr-stopped", pressed) if pressed is not None else None
+loaded = first("scene-loaded", scene="AfterTheViewer")
+print(f"started {started}, close pressed {pressed}, VR stopped {stopped}, scene loaded {loaded}", file=sys.stderr)
+sys.exit(0 if None not in (started, pressed, stopped, loaded) and stopped - pressed >= 1.4 and loaded >= stopped else 1)
+PY
+    grep -q '"event":"run-ended"' "$work/trace.jsonl" || fail "the run did not end cleanly"
     ;;
   clap)
     # Silence, then four hard claps 0.65 s apart, as the device's raw mono float input: the clap

@@ -332,3 +332,72 @@ def write_sky(path):
         c = sky_color(t)
         rows.append(bytes([_byte(c[0]), _byte(c[1]), _byte(c[2])] * 4))
     write_png(path, 4, SKY_H, rows, channels=3)
+
+
+# --- the search ring --------------------------------------------------------------------------
+# White rings the scene tints: the faint track and the part that fills while the child looks.
+# Soft edges a pixel and a half wide, so the ring looks round and friendly at any distance.
+RING_SIZE = 128
+
+
+def write_ring(path, outer=0.47, inner=0.33, soft=1.5):
+    n = RING_SIZE
+    rows = []
+    for y in range(n):
+        row = bytearray()
+        for x in range(n):
+            d = math.hypot(x + 0.5 - n / 2, y + 0.5 - n / 2) / n
+            edge = min(outer - d, d - inner) * n / soft
+            a = max(0.0, min(1.0, edge + 0.5))
+            row += bytes((255, 255, 255, _byte(a)))
+        rows.append(row)
+    write_png(path, n, n, rows, channels=4)
+
+
+# --- the look-direction arrow ---------------------------------------------------------------
+# Drawn pointing right: a fat, round-cornered arrow in honey yellow with a warm orange rim, big
+# enough that the screen never shows it magnified into steps.
+ARROW_W, ARROW_H = 384, 256
+ARROW_FILL = (1.0, 0.82, 0.22)
+ARROW_RIM = (0.86, 0.42, 0.08)
+
+
+def _segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def _inside(px, py, poly):
+    inside = False
+    j = len(poly) - 1
+    for i in range(len(poly)):
+        (xi, yi), (xj, yj) = poly[i], poly[j]
+        if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
+            inside = not inside
+        j = i
+    return inside
+
+
+def write_look_arrow(path):
+    w, h = ARROW_W, ARROW_H
+    corner = 14.0  # rounding of every corner, in pixels
+    rim = 16.0
+    m = corner + 4
+    shaft = h * 0.2
+    neck = w * 0.52
+    poly = [(m, h / 2 - shaft), (neck, h / 2 - shaft), (neck, m), (w - m, h / 2), (neck, h - m),
+            (neck, h / 2 + shaft), (m, h / 2 + shaft)]
+    rows = []
+    for y in range(h):
+        row = bytearray()
+        for x in range(w):
+            px, py = x + 0.5, y + 0.5
+            d = min(_segment_distance(px, py, *poly[i], *poly[(i + 1) % len(poly)]) for i in range(len(poly)))
+            sdf = (-d if _inside(px, py, poly) else d) - corner
+            a = max(0.0, min(1.0, 0.5 - sdf))
+            t = max(0.0, min(1.0, 0.5 - (sdf + rim)))  # 1 inside the rim
+            rgb = [ARROW_RIM[k] + (ARROW_FILL[k] - ARROW_RIM[k]) * t for k in range(3)]
+            row += bytes((_byte(rgb[0]), _byte(rgb[1]), _byte(rgb[2]), _byte(a)))
+        rows.append(row)
+    write_png(path, w, h, rows, channels=4)

@@ -35,6 +35,9 @@ public:
             list_.swap(pool_.back());
             pool_.pop_back();
         }
+        // The lists change roles from call to call; with room for a small subtree each, turning an
+        // object on or off never grows one.
+        if (list_.capacity() < kSmallSubtree) list_.reserve(kSmallSubtree);
     }
     ~Borrowed() {
         list_.clear();
@@ -47,6 +50,7 @@ public:
     std::vector<T>* operator->() { return &list_; }
 
 private:
+    static constexpr std::size_t kSmallSubtree = 64;
     std::vector<std::vector<T>>& pool_;
     std::vector<T> list_;
 };

@@ -4,6 +4,8 @@
 // delegate may add or remove entries while the list runs.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "engine/events/Delegate.h"
@@ -54,9 +56,12 @@ public:
     // Calls every delegate in the order they were added.
     void operator()(Args... args) const {
         if (delegates_.empty()) return;
-        if (delegates_.size() == 1) {
-            const Delegate<Args...> only = delegates_.front();  // it may clear this list
-            only(args...);
+        // A short list is copied on the stack, so running it every frame never allocates.
+        if (delegates_.size() <= kOnStack) {
+            std::array<Delegate<Args...>, kOnStack> snapshot;
+            const std::size_t count = delegates_.size();
+            std::copy_n(delegates_.begin(), count, snapshot.begin());
+            for (std::size_t i = 0; i < count; ++i) snapshot[i](args...);
             return;
         }
         const std::vector<Delegate<Args...>> snapshot = delegates_;
@@ -68,6 +73,7 @@ public:
     void Clear() { delegates_.clear(); }
 
 private:
+    static constexpr std::size_t kOnStack = 4;
     std::vector<Delegate<Args...>> delegates_;
 };
 

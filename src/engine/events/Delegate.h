@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -32,17 +33,23 @@ public:
     template <class F>
         requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Delegate>)
     Delegate(F function)  // NOLINT(google-explicit-constructor): reads like assigning a lambda
-        : function_(std::move(function)), token_(detail::NextDelegateToken()) {}
+        : function_(std::make_shared<const std::function<void(Args...)>>(std::move(function))),
+          token_(detail::NextDelegateToken()) {}
 
     // Binds a member of an object. When the object derives from engine::Object, the call is
-    // skipped once that object has been freed.
+    // skipped once that object has been freed. A bound member is called through a plain function,
+    // so copying the delegate (every run of a list copies it) never allocates.
     template <class C, class M>
     static Delegate Bind(C* object, M C::*method) {
         static_assert(sizeof(M C::*) <= sizeof(MethodBytes), "member pointer too large");
         Delegate d;
-        d.function_ = [object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); };
         d.object_ = object;
         std::memcpy(d.method_.data(), &method, sizeof(method));
+        d.invoke_ = [](const void* target, const MethodBytes& bytes, Args... args) {
+            M C::*member = nullptr;
+            std::memcpy(&member, bytes.data(), sizeof(member));
+            (static_cast<C*>(const_cast<void*>(target))->*member)(std::forward<Args>(args)...);
+        };
         if constexpr (std::is_base_of_v<Object, C>) {
             d.liveness_ = object->Handle();
             d.checkLiveness_ = true;
@@ -52,12 +59,15 @@ public:
 
     // Calls it; nothing happens when empty or when its bound object is gone.
     void operator()(Args... args) const {
-        if (!function_) return;
         if (checkLiveness_ && ObjectTable::Resolve(liveness_) == nullptr) return;
-        function_(std::forward<Args>(args)...);
+        if (invoke_ != nullptr) {
+            invoke_(object_, method_, std::forward<Args>(args)...);
+        } else if (function_) {
+            (*function_)(std::forward<Args>(args)...);
+        }
     }
 
-    explicit operator bool() const { return static_cast<bool>(function_); }
+    explicit operator bool() const { return invoke_ != nullptr || function_ != nullptr; }
 
     friend bool operator==(const Delegate& a, const Delegate& b) {
         if (a.object_ != nullptr || b.object_ != nullptr) {
@@ -68,7 +78,9 @@ public:
 
 private:
     using MethodBytes = std::array<unsigned char, 2 * sizeof(void*)>;
-    std::function<void(Args...)> function_;
+    // A wrapped callable, shared by the copies (which then never allocate); empty for a bound member.
+    std::shared_ptr<const std::function<void(Args...)>> function_;
+    void (*invoke_)(const void* object, const MethodBytes& method, Args... args) = nullptr;
     const void* object_ = nullptr;
     MethodBytes method_{};
     std::uint64_t token_ = 0;

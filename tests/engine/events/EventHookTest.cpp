@@ -169,6 +169,35 @@ TEST(Callback, LambdasKeepTheirIdentityAcrossCopies) {
     EXPECT_EQ(hits, 201);
 }
 
+// Short lists run from a copy on the stack, longer ones from a copy on the heap: either way every
+// delegate there when the run began runs once with the argument, even when the first one empties
+// the list under the run.
+TEST(Callback, ARunSeesTheListAsItWasWhenItBegan) {
+    struct Adder {
+        int sum = 0;
+        engine::Callback<int>* list = nullptr;
+        void Add(int n) { sum += n; }
+        void AddAndClear(int n) {
+            sum += n;
+            list->Clear();
+        }
+    };
+    for (int length : {1, 4, 5, 9}) {
+        SCOPED_TRACE(length);
+        Adder adder;
+        engine::Callback<int> list;
+        adder.list = &list;
+        list += engine::Bind<int>(&adder, &Adder::AddAndClear);
+        for (int i = 1; i < length; ++i)
+            list += engine::Bind<int>(&adder, &Adder::Add);
+        list(3);
+        EXPECT_EQ(adder.sum, 3 * length);
+        EXPECT_FALSE(list);
+        list(3);
+        EXPECT_EQ(adder.sum, 3 * length);
+    }
+}
+
 TEST_F(EventHookTest, MembersBoundOnDestroyedComponentsAreSkipped) {
     auto& r = AddRecorder(SceneObject::Create("R"), "r");
     engine::Callback<> list = engine::Bind(&r, &testsupport::Recorder::Ping);

@@ -270,9 +270,17 @@ void main() {
 }
 )";
 
+// A glow rather than a drawn line: the inflated shell's back faces are strongest where they hug
+// the object and fade out towards the shell's own silhouette, whatever the inflation.
 constexpr const char* kOutline = R"(
 uniform vec4 _OutlineColor;
-void main() { o_Color = Encode(_OutlineColor.rgb, _OutlineColor.a); }
+uniform float _ScaleFactor;
+void main() {
+    float away = clamp(-dot(normalize(v_Normal), normalize(u_CameraPosition - v_World)), 0.0, 1.0);
+    float s = max(_ScaleFactor, 1.0001);
+    float glow = smoothstep(0.0, sqrt(1.0 - 1.0 / (s * s)), away);
+    o_Color = Encode(_OutlineColor.rgb, _OutlineColor.a * glow);
+}
 )";
 
 // UI images with their hue turned by _Hue (0..1 is one full turn).
