@@ -70,6 +70,10 @@ void ClapListener::Listen() {
     heardBefore_ = false;
     heard_ = 0;
     waitingCount_ = 0;
+    echoMeter_.Clear();
+    micOpenedSeen_ = detector_.OpenedCount();
+    playedOpenedSeen_ = reference_.OpenedCount();
+    reportedDelay_ = -1;
 }
 
 void ClapListener::Stop() {
@@ -98,6 +102,7 @@ void ClapListener::Update() {
     if (!listening_ || !currentDevice) return;
     if (_ignoreOwnSound) ReadMixer();
     ReadMicrophone();
+    if (_ignoreOwnSound && _measureEchoDelay) MeasureEchoDelay();
     Release();
 }
 
@@ -172,12 +177,39 @@ void ClapListener::ReadMixer() {
     });
 }
 
+double ClapListener::EchoDelay() const {
+    if (_measureEchoDelay) {
+        if (const std::optional<double> measured = echoMeter_.Delay()) return *measured;
+    }
+    return _echoDelay;
+}
+
+void ClapListener::MeasureEchoDelay() {
+    const long long heard = detector_.OpenedCount();
+    const long long played = reference_.OpenedCount();
+    const long long firstPlayed = std::max(0LL, played - ClapOnsetDetector::kOpenedKept);
+    for (long long r = std::max(playedOpenedSeen_, firstPlayed); r < played; ++r) echoMeter_.Played();
+    playedOpenedSeen_ = played;
+    for (long long m = std::max(micOpenedSeen_, heard - ClapOnsetDetector::kOpenedKept); m < heard; ++m) {
+        for (long long r = firstPlayed; r < played; ++r) echoMeter_.Pair(detector_.OpenedTime(m), reference_.OpenedTime(r));
+    }
+    micOpenedSeen_ = heard;
+    const std::optional<double> delay = echoMeter_.Delay();
+    if (delay && std::abs(*delay - reportedDelay_) > 0.01) {
+        reportedDelay_ = *delay;
+        char line[112];
+        std::snprintf(line, sizeof line, "Clap listener: the microphone hears the app's own sound %.3f s after it plays", *delay);
+        engine::Log::Info(line, this);
+    }
+}
+
 bool ClapListener::IsEcho(double time) const {
     if (!_ignoreOwnSound) return false;
+    const double delay = EchoDelay();
     const int kept = std::min(referenceCount_, static_cast<int>(referenceOnsets_.size()));
     for (int i = 0; i < kept; ++i) {
         const double played = referenceOnsets_[static_cast<std::size_t>(i)];
-        if (std::abs(time - (played + _echoDelay)) <= _echoWindow) return true;
+        if (std::abs(time - (played + delay)) <= _echoWindow) return true;
     }
     return false;
 }
@@ -204,7 +236,7 @@ void ClapListener::Release() {
         }
         // The mix's own verdict on a sound at that moment is not in yet: wait a frame for it, but
         // not for ever (a mix that stopped advancing must not swallow the child's claps).
-        const double played = onset.time - _echoDelay;
+        const double played = onset.time - EchoDelay();
         const bool stale = detector_.Clock() - onset.time > kLongestWait;
         const bool undecided = _ignoreOwnSound && mixerFrames_ >= 0 && !stale &&
                                ((reference_.HasCandidate() && std::abs(reference_.CandidateTime() - played) <= _echoWindow) ||
@@ -240,6 +272,7 @@ REGISTER_COMPONENT(ClapListener, "Corvane.Brambleton.ClapListener") {
         .Field("_refractoryTime", &ClapListener::_refractoryTime)
         .Field("_ignoreOwnSound", &ClapListener::_ignoreOwnSound)
         .Field("_echoDelay", &ClapListener::_echoDelay)
+        .Field("_measureEchoDelay", &ClapListener::_measureEchoDelay)
         .Field("_echoWindow", &ClapListener::_echoWindow)
         .Field("_clap", &ClapListener::_clap)
         .Operation("Listen", &ClapListener::Listen)

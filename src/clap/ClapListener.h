@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "clap/ClapListenerEchoDelay.h"
 #include "clap/ClapOnsetDetector.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -55,6 +56,10 @@ public:
     // Onsets left out because the app itself had just played one.
     int EchoesIgnored() const { return echoesIgnored_; }
     int SampleFrequency() const { return _sampleFrequency; }
+    // How late the microphone hears the app's own sound: measured while the app plays, else `_echoDelay`.
+    double EchoDelay() const;
+    // Whether EchoDelay() is measured on this device rather than the authored value.
+    bool EchoDelayMeasured() const { return _measureEchoDelay && echoMeter_.Delay().has_value(); }
     // The rate the detector currently works at (the recording's); 0 before anything was read.
     int DetectorRate() const { return detector_.SampleRate(); }
 
@@ -73,16 +78,20 @@ private:
     void Release();
     void Count(const ClapOnsetDetector::Onset& onset);
     bool IsEcho(double time) const;
+    // Pairs the microphone's new onsets with the mix's to measure the echo delay.
+    void MeasureEchoDelay();
     void ApplySettings();
 
     int _sampleFrequency = 22000;
-    float _onsetDb = 16;
-    float _decayDb = 14;
+    float _onsetDb = 14;
+    float _decayDb = 16;
     float _refractoryTime = 0.1f;
     bool _ignoreOwnSound = true;
-    // How late the microphone hears the app's own sound (speaker and capture latency), and by how
-    // much an onset may miss that moment and still be taken for it.
+    // How late the microphone hears the app's own sound (speaker and capture latency) until it is
+    // measured (or always, when measuring is off), and by how much an onset may miss that moment
+    // and still be taken for it.
     float _echoDelay = 0.0f;
+    bool _measureEchoDelay = true;
     float _echoWindow = 0.04f;
     engine::EventHook<float> _clap;
     std::optional<std::string> currentDevice;
@@ -103,6 +112,10 @@ private:
     std::array<double, 32> referenceOnsets_{};
     int referenceCount_ = 0;  // onsets recorded into the ring so far
     int echoesIgnored_ = 0;
+    EchoDelayMeter echoMeter_;
+    long long micOpenedSeen_ = 0;     // microphone onsets already paired
+    long long playedOpenedSeen_ = 0;  // the mix's onsets already counted
+    double reportedDelay_ = -1;    // the measured delay last logged
     // Onsets the microphone accepted while the reference was still judging one of its own near them.
     std::array<ClapOnsetDetector::Onset, 8> waiting_{};
     int waitingCount_ = 0;

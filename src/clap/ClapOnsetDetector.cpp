@@ -20,6 +20,11 @@ constexpr double kTailStart = 0.05;
 // A clap's peak carries most of its energy above 1 kHz: at least 4 dB more than below 500 Hz.
 // Voiced speech, plosives (which the vowel follows at once), kicks and toms do not.
 constexpr double kHighOverLow = 2.5;
+// A clap with a voice setting in right after it: its tail holds the voice, so an 11.5 dB decay
+// suffices when the peak's balance of high over low band is 6 dB brighter than the tail's (the
+// voice's own onset keeps its balance; a plosive's burst is weaker than its vowel).
+constexpr double kMaskedDecay = 14.125375446227544;  // 11.5 dB
+constexpr double kBrighterThanTail = 3.9810717055349722;  // 6 dB
 // The background needs this long to settle after a reset before it judges anything.
 constexpr double kWarmupSeconds = 0.1;
 
@@ -76,15 +81,18 @@ void ClapOnsetDetector::Reset(int sampleRate, double startTime) {
     warmup_ = static_cast<int>(kWarmupSeconds / kBlockSeconds);
     blockedUntil_ = 0;
     candidateBlock_ = -1;
+    rejectedUntil_ = 0;
 }
 
 void ClapOnsetDetector::OpenCandidate(std::int64_t block, double high, double low) {
     candidateBlock_ = block;
     peakHigh_ = high;
     peakLow_ = low;
-    tailSum_ = 0;
+    tailSum_ = tailLowSum_ = 0;
     tailBlocks_ = 0;
     last_.time = startTime_ + static_cast<double>(block * blockLength_) / rate_;
+    openedTimes_[static_cast<std::size_t>(opened_ % kOpenedKept)] = last_.time;
+    ++opened_;
 }
 
 bool ClapOnsetDetector::CloseBlock(double high, double low) {
@@ -103,23 +111,33 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
             return false;
         } else if (age >= tailStartBlocks_) {
             tailSum_ += high;
+            tailLowSum_ += low;
             ++tailBlocks_;
         }
         if (age + 1 < decisionBlocks_) return false;
         const double bg = candidateBackground_;
+        const double tail = tailSum_ / std::max(tailBlocks_, 1);
         const double peakExcess = peakHigh_ - bg;
-        const double tailExcess = std::max(0.0, tailSum_ / std::max(tailBlocks_, 1) - bg);
+        const double tailExcess = std::max(0.0, tail - bg);
         const bool broadband = peakHigh_ >= kHighOverLow * peakLow_;
-        const bool shortLived = tailExcess * decayRatio_ <= peakExcess;
+        // The balance of high over low band at the peak against the tail's (cross-multiplied).
+        const bool brighterThanTail = peakHigh_ * tailLowSum_ >= kBrighterThanTail * peakLow_ * tailSum_;
+        const bool shortLived = tailExcess * decayRatio_ <= peakExcess || (tailExcess * kMaskedDecay <= peakExcess && brighterThanTail);
         candidateBlock_ = -1;
         // The candidate's peak stays out of the background, but what still sounds of it does go in:
         // otherwise the decaying tail of a clap would itself look like an onset.
-        background_ = std::max(bg, tailSum_ / std::max(tailBlocks_, 1));
+        background_ = std::max(bg, tail);
         if (broadband && shortLived) {
             last_.peakDb = static_cast<float>(10.0 * std::log10(std::max(peakHigh_, kFloor)));
             blockedUntil_ = candidateBlock + refractoryBlocks_;
             return true;
         }
+        // A voice's tail now sets the background, which would hide a clap that follows within
+        // the next few syllable pulses: one much stronger than the sound just turned down still
+        // opens a candidate, against the background from before that sound.
+        rejectedPeak_ = peakHigh_;
+        rejectedBackground_ = bg;
+        rejectedUntil_ = block + decisionBlocks_;
         return false;
     }
     if (warmup_ > 0) {
@@ -127,7 +145,8 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
         background_ += (std::max(high, kFloor) - background_) * 0.2;
         return false;
     }
-    const bool onset = block >= blockedUntil_ && high > kFloor && high > background_ * onsetRatio_;
+    const bool louder = block < rejectedUntil_ && high > 2.0 * rejectedPeak_ && high > rejectedBackground_ * onsetRatio_;
+    const bool onset = block >= blockedUntil_ && high > kFloor && (high > background_ * onsetRatio_ || louder);
     if (onset) {
         candidateBackground_ = background_;
         OpenCandidate(block, high, low);

@@ -3,19 +3,24 @@
 //
 // Every sample goes through a 1–5 kHz band-pass (the clap's band, and one that every microphone
 // rate from 16 kHz up holds whole, so the decision does not change with the rate) and a 500 Hz
-// low-pass (second-order sections designed for the current rate) and is squared into 2 ms blocks, so polarity does not matter
-// and the block grid is the same length of time at every rate. A block whose high-band energy
-// jumps `onsetDb` above the tracked background opens a candidate. 80 ms later the candidate is
-// judged on its shape: at its peak the high band must be 4 dB above the low band (voiced
-// speech, plosives with their vowel, kicks and toms sit low), and what is left of it 50–80 ms after the onset must
-// have decayed `decayDb` below the peak, both measured as excess over the background (vowels,
-// sustained notes and sibilants keep sounding). Every ratio is taken against the background,
-// so a clap at -30 dBFS counts as well as one at 0 dBFS. While a candidate is judged no other one
-// opens, and after a clap none opens for the refractory time, which is what turns a clap's few
-// bursts into one event.
+// low-pass (second-order sections designed for the current rate) and is squared into 2 ms blocks,
+// so polarity does not matter and the block grid is the same length of time at every rate. A
+// block whose high-band energy jumps `onsetDb` above the tracked background opens a candidate.
+// 80 ms later the candidate is judged on its shape: at its peak the high band must carry at
+// least 4 dB more than the low band (voiced speech, plosives with their vowel, kicks and toms
+// sit low), and what is left of it 50–80 ms after the onset must have decayed `decayDb` below
+// the peak, both measured as excess over the background (vowels, sustained notes and
+// sibilants keep sounding). When a voice sets in just
+// after the clap, its sound fills that tail: a smaller decay then suffices if the peak was
+// clearly brighter than what follows it (the clap's spectrum, not the voice's). Every ratio is
+// taken against the background, so a clap at -30 dBFS counts as well as one at 0 dBFS. While a
+// candidate is judged no other one opens, unless a much stronger onset follows it, and after a
+// clap none opens for the refractory time, which is what turns a clap's few bursts into one
+// event.
 //
 // Nothing here allocates; a rate change resets the state.
 
+#include <array>
 #include <cstdint>
 
 namespace Corvane::Brambleton {
@@ -23,8 +28,8 @@ namespace Corvane::Brambleton {
 class ClapOnsetDetector {
 public:
     struct Settings {
-        float onsetDb = 16;            // rise of the high band over the background that opens a candidate
-        float decayDb = 14;            // fall of the high band from the peak to the tail that a clap needs
+        float onsetDb = 14;            // rise of the high band over the background that opens a candidate
+        float decayDb = 16;            // fall of the high band from the peak to the tail that a clap needs
         float refractorySeconds = 0.1f;  // no new onset this soon after a clap's
     };
     // What an accepted onset reports: its time in seconds on the detector's own clock.
@@ -58,6 +63,13 @@ public:
 
     // Seconds between an onset and its report.
     static constexpr double kDecisionDelay = 0.08;
+
+    // Every onset that opened a candidate, clap or not, in a ring of the most recent ones: what
+    // lines the microphone up with the app's own output. The count only grows, across resets.
+    static constexpr int kOpenedKept = 16;
+    long long OpenedCount() const { return opened_; }
+    // Time of onset number `index` (valid for the last kOpenedKept of OpenedCount()).
+    double OpenedTime(long long index) const { return openedTimes_[static_cast<std::size_t>(index % kOpenedKept)]; }
 
 private:
     struct Biquad {
@@ -106,9 +118,14 @@ private:
     std::int64_t blockedUntil_ = 0;  // first block that may open a candidate
     // The open candidate, when candidateBlock_ >= 0.
     std::int64_t candidateBlock_ = -1;
-    double candidateBackground_ = 0, peakHigh_ = 0, peakLow_ = 0, tailSum_ = 0;
+    double candidateBackground_ = 0, peakHigh_ = 0, peakLow_ = 0, tailSum_ = 0, tailLowSum_ = 0;
     int tailBlocks_ = 0;
+    // The last candidate turned down: a much stronger onset soon after it still opens one.
+    double rejectedPeak_ = 0, rejectedBackground_ = 0;
+    std::int64_t rejectedUntil_ = 0;
     Onset last_;
+    std::array<double, kOpenedKept> openedTimes_{};
+    long long opened_ = 0;
 };
 
 }  // namespace Corvane::Brambleton

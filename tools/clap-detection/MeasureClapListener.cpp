@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
     detector.Process(mono.data(), static_cast<int>(mono.size()),
                      [&heard](const ClapOnsetDetector::Onset& onset) { heard.push_back(onset.time); });
 
-    // A detection belongs to the clap whose onset it follows most closely, within 100 ms before
-    // (what an onset inside the clap's attack can read as) to 60 ms after.
+    // A detection belongs to the clap whose onset it follows most closely, from 20 ms before (a
+    // candidate that speech opened just before the clap takes the clap into its 20 ms peak, and
+    // is judged on it) to 60 ms after.
     std::vector<int> perClap(claps.size(), 0);
     int falseCount = 0;
     double delaySum = 0, delayMax = 0;
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     for (double h : heard) {
         int best = -1;
         for (std::size_t c = 0; c < claps.size(); ++c) {
-            if (h >= claps[c] - 0.01 && h <= claps[c] + 0.06 && (best < 0 || claps[c] > claps[static_cast<std::size_t>(best)])) best = static_cast<int>(c);
+            if (h >= claps[c] - 0.02 && h <= claps[c] + 0.06 && (best < 0 || claps[c] > claps[static_cast<std::size_t>(best)])) best = static_cast<int>(c);
         }
         if (best < 0) {
             ++falseCount;
