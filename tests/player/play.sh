@@ -134,7 +134,7 @@ PY
 JSON
     SDL_AUDIODRIVER=dummy in_x "$brambleton" play --content "$content" --data-dir "$work/data" --size 640x360 \
       --script "$work/script.json" --trace "$work/trace.jsonl" > "$work/log" 2>&1 || fail "the player exited with $?"
-    grep -q '"event":"scene-loaded".*"scene":"Wood01_Morning"' "$work/trace.jsonl" || fail "the start scene did not load"
+    grep -q '"event":"scene-loaded".*"scene":"Menu"' "$work/trace.jsonl" || fail "the start scene did not load"
     grep -q '"event":"scene-loaded".*"scene":"FpsHUD"' "$work/trace.jsonl" || fail "the typed code did not show the display"
     ;;
   *)
