@@ -12,22 +12,56 @@ namespace engine {
 ContactSheet::ContactSheet(int thumbnailWidth, int columns, int maxFrames)
     : thumbnailWidth_(std::max(thumbnailWidth, 16)), columns_(std::max(columns, 1)), maxFrames_(std::max(maxFrames, 1)) {}
 
+ContactSheet::Thumbnail ContactSheet::Shrink(const std::vector<std::uint8_t>& rgba, int width, int height,
+                                             int thumbnailWidth) {
+    Thumbnail t;
+    t.width = std::min(thumbnailWidth, width);
+    t.height = std::max(1, height * t.width / width);
+    t.rgba.resize(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4);
+    stbir_resize_uint8(rgba.data(), width, height, 0, t.rgba.data(), t.width, t.height, 0, 4);
+    double sum = 0;
+    for (std::size_t i = 0; i < t.rgba.size(); i += 4) sum += t.rgba[i] + t.rgba[i + 1] + t.rgba[i + 2];
+    t.brightness = sum / (3.0 * static_cast<double>(t.rgba.size() / 4));
+    return t;
+}
+
 void ContactSheet::Add(const std::vector<std::uint8_t>& rgba, int width, int height) {
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
         return;
     }
-    Thumbnail t;
-    t.width = std::min(thumbnailWidth_, width);
-    t.height = std::max(1, height * t.width / width);
-    t.rgba.resize(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4);
-    stbir_resize_uint8(rgba.data(), width, height, 0, t.rgba.data(), t.width, t.height, 0, 4);
-    thumbnails_.push_back(std::move(t));
+    thumbnails_.push_back(Shrink(rgba, width, height, thumbnailWidth_));
     // Too many: keep every other one, so the sheet still spans the whole run evenly.
     if (static_cast<int>(thumbnails_.size()) > maxFrames_ * 2) {
         std::vector<Thumbnail> kept;
         for (std::size_t i = 0; i < thumbnails_.size(); i += 2) kept.push_back(std::move(thumbnails_[i]));
         thumbnails_ = std::move(kept);
     }
+}
+
+void ContactSheet::AddCandidate(const std::vector<std::uint8_t>& rgba, int width, int height) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        return;
+    }
+    candidates_.push_back(Shrink(rgba, width, height, thumbnailWidth_));
+    // A long scene keeps every other candidate, the newest always among them.
+    constexpr std::size_t kMostCandidates = 64;
+    if (candidates_.size() > kMostCandidates) {
+        std::vector<Thumbnail> kept;
+        for (std::size_t i = candidates_.size() % 2 == 0 ? 1 : 0; i < candidates_.size(); i += 2) {
+            kept.push_back(std::move(candidates_[i]));
+        }
+        candidates_ = std::move(kept);
+    }
+}
+
+void ContactSheet::EndScene() {
+    if (candidates_.empty()) return;
+    double brightest = 0;
+    for (const Thumbnail& t : candidates_) brightest = std::max(brightest, t.brightness);
+    std::size_t chosen = candidates_.size() - 1;
+    while (chosen > 0 && candidates_[chosen].brightness < 0.85 * brightest) --chosen;
+    thumbnails_.push_back(std::move(candidates_[chosen]));
+    candidates_.clear();
 }
 
 bool ContactSheet::Write(const std::string& path, std::string& error) const {

@@ -14,6 +14,11 @@ public:
     // Keeps a small copy of a frame (RGBA, top row first).
     void Add(const std::vector<std::uint8_t>& rgba, int width, int height);
     int FrameCount() const { return static_cast<int>(thumbnails_.size()); }
+    // One picture per scene instead: frames offered while a scene plays are candidates, and
+    // EndScene keeps the latest one that is nearly as bright as the scene's brightest (the last
+    // look at the scene before its fade to black), dropping the rest.
+    void AddCandidate(const std::vector<std::uint8_t>& rgba, int width, int height);
+    void EndScene();
     // Writes the sheet as a PNG file; false with `error` when there is nothing to show or the
     // file cannot be written.
     bool Write(const std::string& path, std::string& error) const;
@@ -23,7 +28,10 @@ private:
         std::vector<std::uint8_t> rgba;
         int width = 0;
         int height = 0;
+        double brightness = 0;  // mean of the colour channels, 0..255
     };
+    static Thumbnail Shrink(const std::vector<std::uint8_t>& rgba, int width, int height, int thumbnailWidth);
+    std::vector<Thumbnail> candidates_;
     int thumbnailWidth_;
     int columns_;
     int maxFrames_;

@@ -5,14 +5,15 @@
 
 #include "engine/Engine.h"
 #include "engine/device/DeviceModule.h"
+#include "engine/scenes/SceneManager.h"
 
 namespace engine {
 
 namespace {
 
 constexpr double kTimeSlack = 1e-9;
-// The contact sheet of a film samples the run this often.
-constexpr double kFilmSheetInterval = 1.0;
+// A film's contact sheet shows one picture per scene, chosen among frames this far apart.
+constexpr double kFilmSheetInterval = 0.5;
 
 std::string PictureName(double time) {
     char name[64];
@@ -53,6 +54,12 @@ bool OffscreenRecorder::OnStarted(Engine& engine, std::string& error) {
     if (!options_.filmVideo.empty()) {
         if (!film_.Begin(options_.filmVideo, options_.width, options_.height, std::max(options_.fps, 1), error)) return false;
         filming_ = true;
+        if (auto* scenes = engine.GetModule<SceneManager>()) {
+            // Frames drawn before this call belong to the scene that is being replaced.
+            scenes->sceneLoaded += [this](Scene&, LoadSceneMode mode) {
+                if (mode == LoadSceneMode::Single) sheet_.EndScene();
+            };
+        }
     }
     nextEvery_ = options_.every;
     return true;
@@ -104,7 +111,7 @@ void OffscreenRecorder::OnFrame(std::int64_t /*frame*/, double time) {
             nextFilm_ += filmStep;
         }
         if (time + kTimeSlack >= nextSheet_) {
-            sheet_.Add(pixels_, options_.width, options_.height);
+            sheet_.AddCandidate(pixels_, options_.width, options_.height);
             nextSheet_ += kFilmSheetInterval;
         }
     }
@@ -115,6 +122,7 @@ void OffscreenRecorder::OnEnded(bool /*passed*/) {}
 bool OffscreenRecorder::Finish(std::string& error) {
     if (filming_) {
         filming_ = false;
+        sheet_.EndScene();
         std::string filmError;
         if (!film_.End(filmError) && failure_.empty()) failure_ = filmError;
     }
