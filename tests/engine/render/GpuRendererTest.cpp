@@ -639,8 +639,9 @@ TEST_P(ShaderPropertyTest, ThePropertyChangesThePicture) {
     EXPECT_GT(Compare(first, second).farShare, 0.002) << c.shader << " does not show " << c.property;
 }
 
+// Prefixed for the GPU test group, which runs without the leak check (see tests/CMakeLists.txt).
 INSTANTIATE_TEST_SUITE_P(
-    EveryBuiltInShader, ShaderPropertyTest,
+    GpuRendererEveryBuiltInShader, ShaderPropertyTest,
     ::testing::Values(
         PropertyCase{"Standard", "_Color", {1, 1, 1, 1}, {0.2f, 0.4f, 1, 1}, PropertyCase::Colour},
         PropertyCase{"Standard", "_Glossiness", {0, 0, 0, 0}, {0.5f, 0, 0, 0}, PropertyCase::Float},
