@@ -14,7 +14,8 @@ Looking around: drag with the left mouse button, or right-click once to turn the
 head with the mouse alone (right-click again to stop); the arrow keys turn it too,
 and a game controller with a gyroscope turns it as a phone would. The left button
 is also a finger on the screen; a touch screen's fingers are touches.
-Keys reach the story as they are: Escape is the back key.
+Keys reach the story as they are: Escape is Android's back key (the player reports
+the platform as Android, the phone it stands in for, unless --platform says otherwise).
 --vr shows the phone viewer's view, one picture per eye; F10 or the X at the top
 is the viewer's close control.
 Sound plays through the default output device, the microphone records from the
@@ -36,6 +37,7 @@ void AddPlayCommand(CLI::App& app) {
     auto dataDir = std::make_shared<std::string>();
     auto script = std::make_shared<std::string>();
     auto viewer = std::make_shared<std::string>();
+    auto platform = std::make_shared<std::string>("Android");
     CLI::App* play =
         app.add_subcommand("play", "Play a content folder in a window, with sound and the microphone");
     play->add_option("--content", *content, "Content folder (the resource store's root)")
@@ -58,8 +60,13 @@ void AddPlayCommand(CLI::App& app) {
         ->check(CLI::Range(0.0, 86400.0));
     play->add_option("--script", *script, "Scripted input: a JSON file of timed steps (see below)");
     play->add_option("--trace", options->tracePath, "Write the trace (JSON lines) to this file");
+    play->add_option(
+            "--platform", *platform,
+            "The platform the story is told it runs on: Android (the back key works), Desktop or Editor")
+        ->check(CLI::IsMember({"Android", "Desktop", "Editor"}))
+        ->capture_default_str();
     play->footer(kPlayHelp);
-    play->callback([options, size, content, dataDir, script, viewer] {
+    play->callback([options, size, content, dataDir, script, viewer, platform] {
         int width = 0;
         int height = 0;
         char rest = 0;
@@ -74,6 +81,9 @@ void AddPlayCommand(CLI::App& app) {
         options->content = *content;
         options->dataDirectory = *dataDir;
         options->script = *script;
+        options->platform = *platform == "Desktop"  ? engine::Platform::Desktop
+                            : *platform == "Editor" ? engine::Platform::Editor
+                                                    : engine::Platform::Android;
         std::string error;
         if (!viewer->empty() && !engine::ViewerParams::FromFile(*viewer, options->viewer, error)) {
             std::cerr << "brambleton play: " << error << "\n";

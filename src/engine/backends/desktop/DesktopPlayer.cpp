@@ -212,7 +212,7 @@ bool Player::SetUpEngine() {
     }
     input_ = &engine_->AddModule<InputModule>();
     device_ = &engine_->AddModule<DeviceModule>();
-    device_->SetPlatform(Platform::Desktop);
+    device_->SetPlatform(options_.platform);
     // The head stands in for a phone's gyroscope, so the story's gyroscope check passes.
     device_->SetSupportsGyroscope(true);
     device_->SetSystemLanguageName(options_.language.empty() ? "English" : options_.language);

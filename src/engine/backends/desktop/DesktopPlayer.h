@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "engine/device/Device.h"
 #include "engine/render/gpu/ViewerParams.h"
 
 namespace engine {
@@ -30,6 +31,9 @@ struct PlayOptions {
     double quitAfter = 0;                 // > 0: the window is closed after this many seconds
     std::filesystem::path script;         // scripted input (see PlayScript.h), when set
     std::string tracePath;                // write the trace (JSON lines) here, when set
+    // What the story is told it runs on: the phone the player stands in for, so its back key
+    // (Escape) works.
+    Platform platform = Platform::Android;
 };
 
 // Plays until the window closes. 0 after a clean close; 2 when the player cannot start (no
