@@ -238,7 +238,8 @@ def build(languages, table, art, shared_sizes):
                                                            button([], "#languageOffScreen")]),
                    obj("languageCard", "Card", [rect((700, card_h)), image("Art/Menu/PanelLanguage", raycast=True)],
                        [label("languageTitle", "Title", "LANGUAGE_TITLE_KEY", t("LANGUAGE_TITLE_KEY"), 54,
-                              (0, card_h / 2 - 60), 600)] + buttons)])
+                              (0, card_h / 2 - 60), 600)] + buttons +
+                       [close_button("languageClose", [], (300, card_h / 2 - 50))])])
 
     # --- credits ------------------------------------------------------------------------------
     # A page of its own: scroll views do not clip, so the honey bars above and below the text
@@ -337,6 +338,7 @@ def wire_menu(scene_json, languages, art):
     for oid in ("offScreen",):
         hook(oid, [{"call": menu + "OffScreenClick"}])
     hook("languageOffScreen", [{"call": menu + "ToggleChangeLanguageMenu"}])
+    hook("languageClose", [{"call": menu + "ToggleChangeLanguageMenu"}])
     hook("popup2Close", [{"call": menu + "ShowPopup_2", "arg": False}])
     hook("popup3Close", [{"call": menu + "ShowPopup_3", "arg": False}])
     hook("safetyClose", [{"call": menu + "ShowSafetyPopup", "arg": False}])
@@ -375,6 +377,17 @@ def wire_menu(scene_json, languages, art):
         "sceneToLoadVR": "Wood01_Morning", "sceneToLoadNoVR": "Wood01_Morning",
         "localizedLanguagesAssets": [art[lang]["asset"] for lang in languages],
     })
+    return scene_json
+
+
+# The control that leaves each screen: Android's back key presses it while it is the one on top.
+BACK_BUTTONS = ("popup1Ok", "popup2Close", "popup3Close", "safetyClose", "languageClose", "creditsClose")
+
+
+def wire_back_key(scene_json):
+    index = by_id(scene_json)
+    for oid in BACK_BUTTONS:
+        index[oid]["components"].append({"type": "Corvane.Utilities.RaycastAndroidBackBehaviour"})
     return scene_json
 
 
