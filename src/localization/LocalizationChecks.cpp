@@ -197,6 +197,127 @@ void CheckRows(engine::CheckContext& context) {
     reportBytes();
 }
 
+// The label kinds, the display each drives and where the key comes from when `key` is empty.
+struct LabelKind {
+    const char* type;
+    const char* display;
+    bool followsLabelField;  // the display named by `label` when set (else the one on its object)
+};
+constexpr LabelKind kLabelKinds[] = {
+    {"Corvane.Utilities.Localization.UILocalize", "Text", true},
+    {"Corvane.Utilities.Localization.UIFormattedLocalize", "Text", false},
+    {"Corvane.Utilities.Localization.RichTextUILocalize", "RichTextLabel", false},
+    {"Corvane.Utilities.Localization.MeshLocalize", "TextMesh", true},
+};
+
+// One object of a scene or template file, with its JSON pointer and its path of names.
+struct LabelNode {
+    const engine::Json* node;
+    std::string pointer;
+    std::string names;
+};
+
+void CollectNodes(const engine::Json& node, std::string pointer, std::string names, int depth,
+                  std::vector<LabelNode>& out) {
+    if (!node.is_object() || depth > 64) return;
+    const std::string name = node.value("name", node.value("id", std::string("?")));
+    names += (names.empty() ? "" : "/") + name;
+    out.push_back({&node, pointer, names});
+    if (auto children = node.find("children"); children != node.end() && children->is_array()) {
+        for (std::size_t i = 0; i < children->size(); ++i) {
+            CollectNodes((*children)[i], pointer + "/children/" + std::to_string(i), names, depth + 1, out);
+        }
+    }
+}
+
+// The display's authored text, and its pointer: the first component of the display's type on
+// `node`.
+bool DisplayText(const LabelNode& node, const char* display, std::string& text, std::string& pointer) {
+    const auto components = node.node->find("components");
+    if (components == node.node->end() || !components->is_array()) return false;
+    for (std::size_t i = 0; i < components->size(); ++i) {
+        const engine::Json& component = (*components)[i];
+        if (!component.is_object() || component.value("type", std::string()) != display) continue;
+        const auto found = component.find("text");
+        text = found != component.end() && found->is_string() ? found->get<std::string>() : std::string();
+        pointer = node.pointer + "/components/" + std::to_string(i) + "/text";
+        return true;
+    }
+    return false;
+}
+
+// Every localized label of the scenes and templates whose key, given or taken from its display's
+// authored text, is not a key of the table: such a label shows its key, or nothing changes.
+void CheckLabels(engine::CheckContext& context) {
+    for (const engine::CheckedFile& file : context.Files()) {
+        std::vector<LabelNode> nodes;
+        if (file.kind == "scene" && file.document.is_object()) {
+            const auto objects = file.document.find("objects");
+            if (objects == file.document.end() || !objects->is_array()) continue;
+            for (std::size_t i = 0; i < objects->size(); ++i) {
+                CollectNodes((*objects)[i], "/objects/" + std::to_string(i), "", 0, nodes);
+            }
+        } else if (file.kind == "object template") {
+            CollectNodes(file.document, "", "", 0, nodes);
+        }
+        for (const LabelNode& node : nodes) {
+            const auto components = node.node->find("components");
+            if (components == node.node->end() || !components->is_array()) continue;
+            for (std::size_t i = 0; i < components->size(); ++i) {
+                const engine::Json& component = (*components)[i];
+                if (!component.is_object()) continue;
+                const std::string type = component.value("type", std::string());
+                const LabelKind* kind = nullptr;
+                for (const LabelKind& k : kLabelKinds)
+                    kind = type == k.type ? &k : kind;
+                if (kind == nullptr) continue;
+                const std::string at = node.pointer + "/components/" + std::to_string(i);
+                std::string key;
+                std::string pointer = at + "/key";
+                if (const auto given = component.find("key");
+                    given != component.end() && given->is_string()) {
+                    key = given->get<std::string>();
+                }
+                std::string source = "its key";
+                std::string outcome = "the display keeps its authored text in every language";
+                if (key.empty()) {
+                    // The display named by `label` ("#id" or "#id/Type") when the kind reads it.
+                    const LabelNode* shown = &node;
+                    const auto label = component.find("label");
+                    if (kind->followsLabelField && label != component.end() && label->is_string() &&
+                        label->get<std::string>().rfind('#', 0) == 0) {
+                        const std::string id =
+                            label->get<std::string>().substr(1, label->get<std::string>().find('/') - 1);
+                        for (const LabelNode& other : nodes)
+                            shown = other.node->value("id", std::string()) == id ? &other : shown;
+                    }
+                    if (!DisplayText(*shown, kind->display, key, pointer) || key.empty()) continue;
+                    source =
+                        "the text of its " + std::string(kind->display) + ", its key while `key` is empty";
+                    outcome = "that text shows in every language";
+                }
+                const TableFacts& table = Facts(context);
+                if (!table.found || table.languages.empty()) {
+                    if (context.Once("labels without a table")) {
+                        context.WarnAt(file.file, pointer,
+                                       "the label on " + node.names +
+                                           " needs the language table, and the content has none",
+                                       "add Prefabs/LocalizationSystem.prefab.json naming the table (see "
+                                       "docs/CONTENT.md)");
+                    }
+                    continue;
+                }
+                if (table.keys.count(key) != 0) continue;
+                context.WarnAt(file.file, pointer,
+                               "the label on " + node.names + " has the key \"" + key + "\" (" + source +
+                                   "), which the language table " + table.tableFile +
+                                   " does not have: " + outcome,
+                               "add a row " + key + ",<text in each language> to the table, or fix the key");
+            }
+        }
+    }
+}
+
 std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
     return std::vector<std::string_view>(texts.begin(), texts.end());
 }
@@ -236,6 +357,7 @@ std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
                        "run tools/synthesize-voices after adding its text to the table, or add the recorded clip");
     });
     engine::ContentCheck::RegisterFolderCheck([](engine::CheckContext& context) { CheckRows(context); });
+    engine::ContentCheck::RegisterFolderCheck([](engine::CheckContext& context) { CheckLabels(context); });
     return true;
 }();
 

@@ -25,7 +25,6 @@ REGISTER_COMPONENT(RichTextUILocalize, "Corvane.Utilities.Localization.RichTextU
     type.Doc("Shows a key of the language table on the rich-text label of its own object.")
         .Field("label", &RichTextUILocalize::label)
         .Field("key", &RichTextUILocalize::key)
-        .Refers("tableKey")
         .State("mStarted", &RichTextUILocalize::mStarted)
         .Operation("OnLocalize", &RichTextUILocalize::OnLocalize)
         .Operation("ForceLocalization", &RichTextUILocalize::ForceLocalization)

@@ -26,7 +26,6 @@ REGISTER_COMPONENT(UILocalize, "Corvane.Utilities.Localization.UILocalize") {
     type.Doc("Shows a key of the language table on a plain UI text, in the current language.")
         .Field("label", &UILocalize::label)
         .Field("key", &UILocalize::key)
-        .Refers("tableKey")
         .State("mStarted", &UILocalize::mStarted)
         .Operation("OnLocalize", &UILocalize::OnLocalize)
         .Operation("AddToLocalizationEvents", &UILocalize::AddToLocalizationEvents)

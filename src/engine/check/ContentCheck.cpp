@@ -212,6 +212,14 @@ void CheckContext::ReportAt(std::string file, int line, int column, std::string 
     mistakes_->push_back(std::move(mistake));
 }
 
+void CheckContext::WarnAt(std::string file, std::string path, std::string cause, std::string fix) {
+    ContentMistake mistake = locate_(std::move(file), std::move(path));
+    mistake.cause = std::move(cause);
+    mistake.fix = std::move(fix);
+    mistake.warning = true;
+    mistakes_->push_back(std::move(mistake));
+}
+
 // --- the run ----------------------------------------------------------------------
 
 struct CheckRun {

@@ -61,6 +61,9 @@ public:
     void Report(std::string cause, std::string fix = {});
     // Reports a mistake at a line of a file (text files, or a place other than the value's).
     void ReportAt(std::string file, int line, int column, std::string cause, std::string fix = {});
+    // Says something worth fixing that does not stop the content from playing, at a value of a
+    // JSON file (a JSON pointer, such as "/objects/2/components/1/key").
+    void WarnAt(std::string file, std::string path, std::string cause, std::string fix = {});
     // True the first time it is asked with `key`: for mistakes worth saying once per check.
     bool Once(const std::string& key) { return once_.emplace(key, true).second; }
     // A value shared by every check of one run, made by `make` on first use.
