@@ -22,8 +22,15 @@ void RenderModule::OnRender() {
         Camera* camera = ref.Get();
         if (camera != nullptr && camera->IsActiveAndEnabled()) order_.push_back(camera);
     }
-    std::stable_sort(order_.begin(), order_.end(),
-                     [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+    // A stable insertion sort: a scene has a handful of cameras, and std::stable_sort takes a
+    // temporary buffer from the heap on every call, which a steady frame must not.
+    for (std::size_t i = 1; i < order_.size(); ++i) {
+        Camera* camera = order_[i];
+        std::size_t j = i;
+        for (; j > 0 && camera->Depth() < order_[j - 1]->Depth(); --j)
+            order_[j] = order_[j - 1];
+        order_[j] = camera;
+    }
     lastCameras_.assign(order_.begin(), order_.end());
     for (const Ref<Renderer>& ref : Renderer::AllEnabled()) {
         if (Renderer* renderer = ref.Get()) renderer->isVisible_ = false;
