@@ -179,10 +179,11 @@ def build(languages, table, art, shared_sizes):
                            [{"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 1], "sizeDelta": [96, 0]},
                             image("Art/Menu/SliderKnob", raycast=True)],
                            [obj("sliderButtonContentImage", "Icon", [rect((64, 64)), image("Art/Menu/KnobViewer")])])]),
-                  obj("vrLabelBand", "Label Band", [rect((420, 72), (-330, 0)),
+                  # room for two lines: the longer of the two texts wraps in some languages
+                  obj("vrLabelBand", "Label Band", [rect((420, 124), (-330, 0)),
                                                     image("Art/Menu/SliderBar", [1, 0.969, 0.886, 0.9])],
                       [label("vrLabel", "Label", "VRSLIDER_ON_TEXT_KEY", t("VRSLIDER_ON_TEXT_KEY"), TEXT_MIN,
-                             (-28, 0), 360, None, "MiddleRight", rich=True)])])
+                             (-30, 0), 340, 112, "MiddleRight", rich=True)])])
     menu = [obj("backdrop", "Backdrop", [rect((0, 0), stretch=True), image("Art/Menu/Backdrop")])] + titles + [
         start, language_button, credits_button, old_button, slider]
 
