@@ -50,7 +50,8 @@ def image(sprite=None, color=None, raycast=False, preserve=False):
 
 def text(value, size=TEXT_MIN, color=None, align="MiddleCenter", key=None):
     """A plain UI text in the menu's font; `key` names its language-table row."""
-    assert size >= TEXT_MIN, "menu texts stay readable: at least %d canvas pixels" % TEXT_MIN
+    if size < TEXT_MIN:
+        raise ValueError("menu texts stay readable: at least %d canvas pixels, not %d" % (TEXT_MIN, size))
     c = {"type": "Text", "text": value, "font": FONT, "fontSize": size, "color": color or BROWN,
          "alignment": align, "raycastTarget": False, "verticalOverflow": "Overflow"}
     return c
