@@ -207,33 +207,19 @@ void MainMenu::ShowPopup(int number, bool show) {
     SetObjectActive(popup_1.Get(), number == 1);
     SetObjectActive(popup_2.Get(), number == 2);
     SetObjectActive(popup_3.Get(), number == 3);
-    SetObjectActive(safetyPopup.Get(), false);
-    if (panel != nullptr) panel->SetInteractable(true);
-    StartRoutine(FadeCanvas(popupFadeTimer, show, popup_CanvasGroup, [this, show] {
-        engine::PanelGroup* group = popup_CanvasGroup.Get();
-        if (group != nullptr) group->SetInteractable(show);
-        SetObjectActive(group, show);
-    }));
-}
-
-void MainMenu::ShowSafetyPopup(bool show) {
-    engine::PanelGroup* panel = popup_CanvasGroup.Get();
-    SetObjectActive(panel, true);
-    SetAlpha(panel, 0);
-    SetObjectActive(popup_1.Get(), false);
-    SetObjectActive(popup_2.Get(), false);
-    SetObjectActive(popup_3.Get(), false);
-    if (SafetyPopup* gate = safetyPopup.Get()) {
-        gate->RecordingSwipes = false;
-        SetObjectActive(gate, true);
+    const bool gate = number == kSafetyGate;
+    if (SafetyPopup* safety = safetyPopup.Get()) {
+        if (gate) safety->RecordingSwipes = false;
+        SetObjectActive(safety, gate);
     }
     if (panel != nullptr) panel->SetInteractable(true);
-    StartRoutine(FadeCanvas(popupFadeTimer, show, popup_CanvasGroup, [this, show] {
+    StartRoutine(FadeCanvas(popupFadeTimer, show, popup_CanvasGroup, [this, show, gate] {
         engine::PanelGroup* group = popup_CanvasGroup.Get();
         if (group != nullptr) group->SetInteractable(show);
         SetObjectActive(group, show);
         // Armed only once fully shown, so a swipe made while it fades in does not count.
-        if (SafetyPopup* gate = safetyPopup.Get()) gate->RecordingSwipes = show;
+        SafetyPopup* safety = safetyPopup.Get();
+        if (gate && safety != nullptr) safety->RecordingSwipes = show;
     }));
 }
 

@@ -46,7 +46,7 @@ public:
     // The same with popup 3.
     void ShowPopup_3(bool show) { ShowPopup(3, show); }
     // Fades the popup panel in or out with the safety gate, armed once it has fully faded in.
-    void ShowSafetyPopup(bool show);
+    void ShowSafetyPopup(bool show) { ShowPopup(kSafetyGate, show); }
     // Fades the credits panel in or out.
     void ShowCredits(bool show);
     // Closes the topmost of popup 2, the language overlay, popup 3 and the safety gate.
@@ -69,6 +69,9 @@ public:
     void OnDestroy() override;
 
 private:
+    // The popup panel's other content: the safety gate instead of a numbered popup.
+    static constexpr int kSafetyGate = 0;
+    // Fades the popup panel in or out with popup `number` (or the safety gate) the only one in it.
     void ShowPopup(int number, bool show);
     void SetupButtons();
     void ShowWarningPanel();

@@ -50,7 +50,8 @@ def image(sprite=None, color=None, raycast=False, preserve=False):
 
 def text(value, size=TEXT_MIN, color=None, align="MiddleCenter", key=None):
     """A plain UI text in the menu's font; `key` names its language-table row."""
-    assert size >= TEXT_MIN, "menu texts stay readable: at least %d canvas pixels" % TEXT_MIN
+    if size < TEXT_MIN:
+        raise ValueError("menu texts stay readable: at least %d canvas pixels, not %d" % (TEXT_MIN, size))
     c = {"type": "Text", "text": value, "font": FONT, "fontSize": size, "color": color or BROWN,
          "alignment": align, "raycastTarget": False, "verticalOverflow": "Overflow"}
     return c
@@ -179,10 +180,11 @@ def build(languages, table, art, shared_sizes):
                            [{"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 1], "sizeDelta": [96, 0]},
                             image("Art/Menu/SliderKnob", raycast=True)],
                            [obj("sliderButtonContentImage", "Icon", [rect((64, 64)), image("Art/Menu/KnobViewer")])])]),
-                  obj("vrLabelBand", "Label Band", [rect((420, 72), (-330, 0)),
+                  # room for two lines: the longer of the two texts wraps in some languages
+                  obj("vrLabelBand", "Label Band", [rect((420, 124), (-330, 0)),
                                                     image("Art/Menu/SliderBar", [1, 0.969, 0.886, 0.9])],
                       [label("vrLabel", "Label", "VRSLIDER_ON_TEXT_KEY", t("VRSLIDER_ON_TEXT_KEY"), TEXT_MIN,
-                             (-28, 0), 360, None, "MiddleRight", rich=True)])])
+                             (-30, 0), 340, 112, "MiddleRight", rich=True)])])
     menu = [obj("backdrop", "Backdrop", [rect((0, 0), stretch=True), image("Art/Menu/Backdrop")])] + titles + [
         start, language_button, credits_button, old_button, slider]
 
@@ -238,7 +240,8 @@ def build(languages, table, art, shared_sizes):
                                                            button([], "#languageOffScreen")]),
                    obj("languageCard", "Card", [rect((700, card_h)), image("Art/Menu/PanelLanguage", raycast=True)],
                        [label("languageTitle", "Title", "LANGUAGE_TITLE_KEY", t("LANGUAGE_TITLE_KEY"), 54,
-                              (0, card_h / 2 - 60), 600)] + buttons)])
+                              (0, card_h / 2 - 60), 600)] + buttons +
+                       [close_button("languageClose", [], (300, card_h / 2 - 50))])])
 
     # --- credits ------------------------------------------------------------------------------
     # A page of its own: scroll views do not clip, so the honey bars above and below the text
@@ -337,6 +340,7 @@ def wire_menu(scene_json, languages, art):
     for oid in ("offScreen",):
         hook(oid, [{"call": menu + "OffScreenClick"}])
     hook("languageOffScreen", [{"call": menu + "ToggleChangeLanguageMenu"}])
+    hook("languageClose", [{"call": menu + "ToggleChangeLanguageMenu"}])
     hook("popup2Close", [{"call": menu + "ShowPopup_2", "arg": False}])
     hook("popup3Close", [{"call": menu + "ShowPopup_3", "arg": False}])
     hook("safetyClose", [{"call": menu + "ShowSafetyPopup", "arg": False}])
@@ -375,6 +379,17 @@ def wire_menu(scene_json, languages, art):
         "sceneToLoadVR": "Wood01_Morning", "sceneToLoadNoVR": "Wood01_Morning",
         "localizedLanguagesAssets": [art[lang]["asset"] for lang in languages],
     })
+    return scene_json
+
+
+# The control that leaves each screen: Android's back key presses it while it is the one on top.
+BACK_BUTTONS = ("popup1Ok", "popup2Close", "popup3Close", "safetyClose", "languageClose", "creditsClose")
+
+
+def wire_back_key(scene_json):
+    index = by_id(scene_json)
+    for oid in BACK_BUTTONS:
+        index[oid]["components"].append({"type": "Corvane.Utilities.RaycastAndroidBackBehaviour"})
     return scene_json
 
 
