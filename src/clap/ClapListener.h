@@ -78,6 +78,8 @@ private:
     void Release();
     void Count(const ClapOnsetDetector::Onset& onset);
     bool IsEcho(double time) const;
+    // Lags behind one of the app's own onsets at which a microphone onset is taken for its echo.
+    void EchoLags(double& earliest, double& latest) const;
     // Pairs the microphone's new onsets with the mix's to measure the echo delay.
     void MeasureEchoDelay();
     void ApplySettings();

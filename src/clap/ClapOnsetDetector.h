@@ -123,6 +123,7 @@ private:
     // The last candidate turned down: a much stronger onset soon after it still opens one.
     double rejectedPeak_ = 0, rejectedBackground_ = 0;
     std::int64_t rejectedUntil_ = 0;
+    bool afterRejected_ = false;  // the open candidate was opened by the much-stronger rule
     Onset last_;
     std::array<double, kOpenedKept> openedTimes_{};
     long long opened_ = 0;
