@@ -14,9 +14,9 @@
 // after the clap, its sound fills that tail: a smaller decay then suffices if the peak was
 // clearly brighter than what follows it (the clap's spectrum, not the voice's). Every ratio is
 // taken against the background, so a clap at -30 dBFS counts as well as one at 0 dBFS. While a
-// candidate is judged no other one opens, unless a much stronger onset follows it, and after a
-// clap none opens for the refractory time, which is what turns a clap's few bursts into one
-// event.
+// candidate is judged no other one opens, unless a much stronger onset follows it (also in the
+// 80 ms after one turned down, when it must be brighter), and after a clap none opens for the
+// refractory time, which is what turns a clap's few bursts into one event.
 //
 // Nothing here allocates; a rate change resets the state.
 
