@@ -192,6 +192,7 @@ void ClapListener::MeasureEchoDelay() {
     playedOpenedSeen_ = played;
     for (long long m = std::max(micOpenedSeen_, heard - ClapOnsetDetector::kOpenedKept); m < heard; ++m) {
         for (long long r = firstPlayed; r < played; ++r) echoMeter_.Pair(detector_.OpenedTime(m), reference_.OpenedTime(r));
+        echoMeter_.Settle();
     }
     micOpenedSeen_ = heard;
     const std::optional<double> delay = echoMeter_.Delay();

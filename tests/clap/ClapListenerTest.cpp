@@ -201,6 +201,7 @@ TEST(EchoDelayMeterTest, FindsTheLagTheAppsOwnSoundsAgreeOnAndNoneFromClapsThatA
             if (c.answer >= 0 && i % 4 == 0) heard.push_back(t + c.answer);
             for (double h : heard) {
                 for (double p : played) meter.Pair(h, p);
+                meter.Settle();
             }
         }
         ASSERT_EQ(meter.Delay().has_value(), c.found) << c.name;
