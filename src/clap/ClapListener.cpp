@@ -192,6 +192,7 @@ void ClapListener::MeasureEchoDelay() {
     playedOpenedSeen_ = played;
     for (long long m = std::max(micOpenedSeen_, heard - ClapOnsetDetector::kOpenedKept); m < heard; ++m) {
         for (long long r = firstPlayed; r < played; ++r) echoMeter_.Pair(detector_.OpenedTime(m), reference_.OpenedTime(r));
+        echoMeter_.Settle();
     }
     micOpenedSeen_ = heard;
     const std::optional<double> delay = echoMeter_.Delay();
@@ -203,13 +204,20 @@ void ClapListener::MeasureEchoDelay() {
     }
 }
 
+void ClapListener::EchoLags(double& earliest, double& latest) const {
+    const double delay = EchoDelay();
+    earliest = delay - _echoWindow;
+    latest = delay + _echoWindow;
+}
+
 bool ClapListener::IsEcho(double time) const {
     if (!_ignoreOwnSound) return false;
-    const double delay = EchoDelay();
+    double earliest = 0, latest = 0;
+    EchoLags(earliest, latest);
     const int kept = std::min(referenceCount_, static_cast<int>(referenceOnsets_.size()));
     for (int i = 0; i < kept; ++i) {
-        const double played = referenceOnsets_[static_cast<std::size_t>(i)];
-        if (std::abs(time - (played + delay)) <= _echoWindow) return true;
+        const double lag = time - referenceOnsets_[static_cast<std::size_t>(i)];
+        if (lag >= earliest && lag <= latest) return true;
     }
     return false;
 }
@@ -236,11 +244,13 @@ void ClapListener::Release() {
         }
         // The mix's own verdict on a sound at that moment is not in yet: wait a frame for it, but
         // not for ever (a mix that stopped advancing must not swallow the child's claps).
-        const double played = onset.time - EchoDelay();
+        double earliest = 0, latest = 0;
+        EchoLags(earliest, latest);
+        const double lag = onset.time - reference_.CandidateTime();
         const bool stale = detector_.Clock() - onset.time > kLongestWait;
         const bool undecided = _ignoreOwnSound && mixerFrames_ >= 0 && !stale &&
-                               ((reference_.HasCandidate() && std::abs(reference_.CandidateTime() - played) <= _echoWindow) ||
-                                reference_.Clock() < played + _echoWindow);
+                               ((reference_.HasCandidate() && lag >= earliest && lag <= latest) ||
+                                reference_.Clock() < onset.time - earliest);
         if (undecided) {
             waiting_[static_cast<std::size_t>(kept++)] = onset;
             continue;

@@ -5,10 +5,11 @@
 // While listening it reads every sample the microphone has recorded since the frame before,
 // once, and hands it to a ClapOnsetDetector (see there for the rule). It also runs a second
 // detector over what the mixer played: a clap-like onset in the microphone that follows one in
-// the app's own output by at most `echoWindow` seconds is taken for the app's own sound and not
-// counted. Each counted clap raises Clapped and the authored `_clap` hook (with the clap's
-// onset time in real seconds) and OnClapCount with the running count, as the loudness trigger
-// does, so ClapEventsManager can count either.
+// the app's own output by the device's echo delay, give or take `echoWindow` seconds, is taken
+// for the app's own sound and not counted; that delay is measured while the app plays
+// (EchoDelayMeter), `_echoDelay` until then. Each counted clap raises Clapped and the authored
+// `_clap` hook (with the clap's onset time in real seconds) and OnClapCount with the running
+// count, as the loudness trigger does, so ClapEventsManager can count either.
 //
 // Listen and Stop are called by authored hooks. When another listener restarts the same device
 // (possibly at another rate), the listener follows the new buffer at its rate; when the device
@@ -78,6 +79,8 @@ private:
     void Release();
     void Count(const ClapOnsetDetector::Onset& onset);
     bool IsEcho(double time) const;
+    // Lags behind one of the app's own onsets at which a microphone onset is taken for its echo.
+    void EchoLags(double& earliest, double& latest) const;
     // Pairs the microphone's new onsets with the mix's to measure the echo delay.
     void MeasureEchoDelay();
     void ApplySettings();

@@ -28,10 +28,9 @@ void EchoDelayMeter::Pair(double heard, double played) {
     if (lag < kEarliest || lag > kLongest) return;
     const int bin = std::clamp(static_cast<int>(std::lround((lag - kEarliest) / kBin)), 0, kBins - 1);
     votes_[static_cast<std::size_t>(bin)] += 1;
-    Decide();
 }
 
-void EchoDelayMeter::Decide() {
+void EchoDelayMeter::Settle() {
     // The lag with the most votes, counting its two neighbours (a lag between two bins splits its votes).
     const auto around = [this](int i) {
         float sum = votes_[static_cast<std::size_t>(i)];

@@ -28,12 +28,13 @@ public:
     void Played() { ++played_; }
     // A microphone onset at `heard` and an onset of the mix at `played`, on the same clock.
     void Pair(double heard, double played);
+    // Weighs the votes cast since the last call (once per microphone onset, not per pair).
+    void Settle();
     // The measured delay, once the votes agree on one.
     std::optional<double> Delay() const { return delay_; }
 
 private:
     static constexpr int kBins = static_cast<int>((kLongest - kEarliest) / kBin) + 1;
-    void Decide();
 
     std::array<float, kBins> votes_{};
     float played_ = 0;  // the mix's onsets, fading with the votes

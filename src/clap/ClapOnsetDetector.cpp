@@ -25,6 +25,9 @@ constexpr double kHighOverLow = 2.5;
 // voice's own onset keeps its balance; a plosive's burst is weaker than its vowel).
 constexpr double kMaskedDecay = 14.125375446227544;  // 11.5 dB
 constexpr double kBrighterThanTail = 3.9810717055349722;  // 6 dB
+// A candidate that only the much-stronger rule opened, just after a sound that was no clap,
+// must be brighter, 7 dB: a plosive right after its syllable rises as much, but sits lower.
+constexpr double kBrightAfterRejected = 5.011872336272722;  // 7 dB
 // The background needs this long to settle after a reset before it judges anything.
 constexpr double kWarmupSeconds = 0.1;
 
@@ -119,7 +122,7 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
         const double tail = tailSum_ / std::max(tailBlocks_, 1);
         const double peakExcess = peakHigh_ - bg;
         const double tailExcess = std::max(0.0, tail - bg);
-        const bool broadband = peakHigh_ >= kHighOverLow * peakLow_;
+        const bool broadband = peakHigh_ >= (afterRejected_ ? kBrightAfterRejected : kHighOverLow) * peakLow_;
         // The balance of high over low band at the peak against the tail's (cross-multiplied).
         const bool brighterThanTail = peakHigh_ * tailLowSum_ >= kBrighterThanTail * peakLow_ * tailSum_;
         const bool shortLived = tailExcess * decayRatio_ <= peakExcess || (tailExcess * kMaskedDecay <= peakExcess && brighterThanTail);
@@ -148,6 +151,7 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
     const bool louder = block < rejectedUntil_ && high > 2.0 * rejectedPeak_ && high > rejectedBackground_ * onsetRatio_;
     const bool onset = block >= blockedUntil_ && high > kFloor && (high > background_ * onsetRatio_ || louder);
     if (onset) {
+        afterRejected_ = high <= background_ * onsetRatio_;
         candidateBackground_ = background_;
         OpenCandidate(block, high, low);
         return false;

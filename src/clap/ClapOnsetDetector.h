@@ -14,9 +14,9 @@
 // after the clap, its sound fills that tail: a smaller decay then suffices if the peak was
 // clearly brighter than what follows it (the clap's spectrum, not the voice's). Every ratio is
 // taken against the background, so a clap at -30 dBFS counts as well as one at 0 dBFS. While a
-// candidate is judged no other one opens, unless a much stronger onset follows it, and after a
-// clap none opens for the refractory time, which is what turns a clap's few bursts into one
-// event.
+// candidate is judged no other one opens, unless a much stronger onset follows it (also in the
+// 80 ms after one turned down, when it must be brighter), and after a clap none opens for the
+// refractory time, which is what turns a clap's few bursts into one event.
 //
 // Nothing here allocates; a rate change resets the state.
 
@@ -123,6 +123,7 @@ private:
     // The last candidate turned down: a much stronger onset soon after it still opens one.
     double rejectedPeak_ = 0, rejectedBackground_ = 0;
     std::int64_t rejectedUntil_ = 0;
+    bool afterRejected_ = false;  // the open candidate was opened by the much-stronger rule
     Onset last_;
     std::array<double, kOpenedKept> openedTimes_{};
     long long opened_ = 0;

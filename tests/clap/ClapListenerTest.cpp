@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "clap/ClapListener.h"
+#include "clap/ClapListenerEchoDelay.h"
 #include "clap/ClapOnsetDetector.h"
 #include "clap/SyntheticClap.h"
 #include "engine/audio/AudioClip.h"
@@ -21,6 +22,7 @@
 #include "support/TempContent.h"
 
 using Corvane::Brambleton::ClapListener;
+using Corvane::Brambleton::EchoDelayMeter;
 using Corvane::Brambleton::ClapOnsetDetector;
 using Corvane::Brambleton::MixInto;
 using Corvane::Brambleton::SyntheticClap;
@@ -50,6 +52,28 @@ std::vector<double> Detect(const std::vector<float>& track, int rate, ClapOnsetD
     std::vector<double> times;
     detector.Process(track.data(), static_cast<int>(track.size()), [&](const ClapOnsetDetector::Onset& o) { times.push_back(o.time); });
     return times;
+}
+
+// A voiced sound: `pitch` with its harmonics up to 4 kHz (falling 6 dB an octave), switched on
+// hard at `at` and held for `seconds`, its peak sample scaled to `peak`.
+std::vector<float> Voice(int rate, double total, double at, double seconds, double pitch, float peak) {
+    std::vector<float> track = Silence(rate, total);
+    std::vector<float> voice(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t i = 0; i < voice.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double v = 0;
+        for (int h = 1; h * pitch < 4000; ++h) v += std::sin(2 * std::numbers::pi * pitch * h * t) / h;
+        voice[i] = static_cast<float>(v);
+    }
+    float largest = 0;
+    for (float v : voice) largest = std::max(largest, std::abs(v));
+    MixInto(track, voice, static_cast<std::size_t>(at * rate), peak / largest);
+    return track;
+}
+
+std::vector<float> Plus(std::vector<float> a, const std::vector<float>& b) {
+    MixInto(a, b, 0);
+    return a;
 }
 
 // --- The detector on its own ------------------------------------------------------------------
@@ -121,6 +145,70 @@ TEST(ClapOnsetDetectorTest, CountsAClapOverASteadyBackgroundOfItsOwnBandAndLevel
     for (std::size_t i = 0; i < track.size(); ++i) track[i] += noise[i];
     EXPECT_EQ(Detect(noise, kRate).size(), 0u) << "the noise alone";
     EXPECT_EQ(Detect(track, kRate).size(), 1u);
+}
+
+// A child claps while the story speaks: the voice fills what follows the clap, or has just
+// been turned down as no clap itself. The voice alone in each case gives nothing.
+TEST(ClapOnsetDetectorTest, HearsAClapAVoiceFollowsAtOnceOrThatFallsJustAfterAWord) {
+    constexpr int kRate = 22050;
+    struct Case {
+        const char* name;
+        std::vector<float> voice;
+        double clap;
+    };
+    const Case cases[] = {
+        // A vowel sets in 20 ms after the clap and fills what would be the clap's fading tail.
+        {"a vowel right after the clap", Voice(kRate, 1.5, 0.52, 0.4, 140, 0.125f), 0.5},
+        // A short word 110 ms before the clap: its candidate is turned down just before the
+        // clap, and its tail would hide the clap from the background test.
+        {"a clap just after a word", Voice(kRate, 1.5, 0.39, 0.1, 140, 0.125f), 0.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Detect(c.voice, kRate).empty()) << c.name << ": the voice alone";
+        const std::vector<double> times = Detect(Plus(Claps(kRate, 1.5, {c.clap}, 0.25f), c.voice), kRate);
+        ASSERT_EQ(times.size(), 1u) << c.name;
+        EXPECT_NEAR(times[0], c.clap, 0.005) << c.name;
+    }
+}
+
+// Lags of the microphone's onsets behind the mix's, as the listener pairs them.
+TEST(EchoDelayMeterTest, FindsTheLagTheAppsOwnSoundsAgreeOnAndNoneFromClapsThatAnswerThem) {
+    struct Case {
+        const char* name;
+        double echo;        // lag of the echo of every played onset; < 0: no echo
+        double answer;      // lag of a child's clap answering every fourth played onset; < 0: none
+        bool found;
+    };
+    const Case cases[] = {
+        {"an echo 120 ms late", 0.12, -1, true},
+        {"an echo with no delay", 0.0, -1, true},
+        {"an echo 120 ms late, and claps answering", 0.12, 0.3, true},
+        {"no echo, claps answering 300 ms later", -1, 0.3, false},
+        {"nothing heard", -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        EchoDelayMeter meter;
+        std::vector<double> played;
+        // The mix's onsets, as irregular as a voice's, 0.16-0.44 s apart.
+        std::uint32_t state = 12345u;
+        for (int i = 0; i < 40; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const double t = 1.0 + 0.3 * i + 0.14 * (static_cast<double>(state >> 8) / 16777216.0 - 0.5);
+            played.push_back(t);
+            meter.Played();
+            std::vector<double> heard;
+            if (c.echo >= 0) heard.push_back(t + c.echo);
+            if (c.answer >= 0 && i % 4 == 0) heard.push_back(t + c.answer);
+            for (double h : heard) {
+                for (double p : played) meter.Pair(h, p);
+                meter.Settle();
+            }
+        }
+        ASSERT_EQ(meter.Delay().has_value(), c.found) << c.name;
+        if (c.found) {
+            EXPECT_NEAR(*meter.Delay(), c.echo, 0.003) << c.name;
+        }
+    }
 }
 
 // --- The component --------------------------------------------------------------------------
@@ -239,6 +327,42 @@ TEST_F(ClapListenerTest, LeavesOutClapsTheAppItselfJustPlayed) {
     ASSERT_EQ(times.size(), 1u);
     EXPECT_NEAR(times[0], 1.1, 0.02);
     EXPECT_EQ(listener->EchoesIgnored(), 2);
+    source.Stop();
+    engine::World::Current().DestroyImmediate(&speaker);
+}
+
+// A device that hears the app's own claps 120 ms late, with nothing authored about it: the
+// listener measures the delay from them and, once it has, leaves every later one out, while
+// the child's claps count, also one 0.3 s after one of the app's (0.18 s after its echo).
+TEST_F(ClapListenerTest, MeasuresHowLateTheDeviceHearsTheAppAndThenLeavesOutItsEchoes) {
+    engine::AudioMixer& mixer = engine.AddModule<engine::AudioMixer>();
+    (void)mixer;
+    constexpr int kRate = 48000;
+    std::vector<double> own;
+    for (int k = 0; k < 8; ++k) own.push_back(0.6 + 0.6 * k);
+    const std::vector<float> played = Claps(kRate, 5.5, own, 0.5f);
+    std::unique_ptr<engine::AudioClip> clip = engine::AudioClip::Create("played", static_cast<int>(played.size()), 1, kRate);
+    clip->SetData(played.data(), static_cast<int>(played.size()), 0);
+    SceneObject& speaker = SceneObject::Create("Speaker");
+    auto& source = speaker.AddComponent<engine::AudioSource>();
+    source.SetClip(clip.get());
+    std::vector<double> echoes;
+    for (double t : own) echoes.push_back(t + 0.12);
+    Hear(Plus(Claps(22000, 5.5, {4.5}, 0.1f), Claps(22000, 5.5, echoes, 0.2f)), 22000);
+    listener->Listen();
+    source.Play();
+    Step(330);
+    EXPECT_TRUE(listener->EchoDelayMeasured());
+    EXPECT_NEAR(listener->EchoDelay(), 0.12, 0.005);
+    EXPECT_EQ(log.Count(engine::LogLevel::Info, "hears the app's own sound 0.12"), 1);
+    // Five echoes measure the delay: the fifth, which completes it, and the three after it are left out.
+    std::vector<double> late;
+    for (double t : times) {
+        if (t > own[3] + 0.2) late.push_back(t);
+    }
+    ASSERT_EQ(late.size(), 1u) << "only the child's clap after the delay is known";
+    EXPECT_NEAR(late[0], 4.5, 0.01);
+    EXPECT_EQ(listener->EchoesIgnored(), 4);
     source.Stop();
     engine::World::Current().DestroyImmediate(&speaker);
 }

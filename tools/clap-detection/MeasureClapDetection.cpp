@@ -20,7 +20,10 @@
 // write position). A last run puts both detectors on one microphone with the values the
 // clap scene (Wood04_Clap) authors, its listener's muted audio source included.
 //
-// Usage: measure_clap_detection [--content DIR] [--details]
+// Usage: measure_clap_detection [--content DIR] [--details] [--scaling amplitude|power|length]
+//   --scaling folds the bands it reports (not the detector's own analyses) from another standard
+//   scaling of the same spectrum: the engine's bin amplitude 2|X|/sum(window) (the default),
+//   its square (a power spectrum in which a full-scale sine reads 1), or |X|/N.
 // Needs hydrogen-drumkits and espeak-ng (scripts/setup installs both); reads the drum
 // samples from /usr/share at run time. Everything else is deterministic.
 
@@ -61,6 +64,21 @@
 extern char** environ;
 
 namespace {
+
+// The scaling the reported bands are folded from (see the usage above).
+enum class Scaling { Amplitude, Power, Length };
+Scaling scaling = Scaling::Amplitude;
+
+// The engine's bins are 2|X|/sum(window) (bin 0 without the 2); a periodic Blackman window
+// sums to 0.42 N.
+void Rescale(std::vector<float>& spectrum) {
+    for (std::size_t k = 0; k < spectrum.size(); ++k) {
+        float& v = spectrum[k];
+        if (scaling == Scaling::Power) v *= v;
+        if (scaling == Scaling::Length) v *= k == 0 ? 0.42f : 0.21f;
+    }
+}
+
 
 namespace fs = std::filesystem;
 using Corvane::Brambleton::MicrophoneInputManager;
@@ -454,6 +472,7 @@ SpectrumRun RunSpectrum(const Material& material, const fs::path& file, const st
         std::vector<float> spectrum(static_cast<std::size_t>(bins));
         auto probe = [&](const engine::AudioSource& from) {
             from.GetSpectrumData(spectrum.data(), bins, 0, engine::SpectrumWindow::Blackman);
+            Rescale(spectrum);
             Bands bands;
             MicrophoneInputManager::FoldBands(spectrum.data(), bandCount, bands);
             return bands;
@@ -484,8 +503,10 @@ SpectrumRun RunSpectrum(const Material& material, const fs::path& file, const st
             }
             probeBoth();
         }
-        // The probe after the frame before must be what the analysis decided on.
+        // The probe after the frame before must be what the analysis decided on (in the
+        // detector's own scaling; another one is only reported).
         for (const auto& [frame, bands] : heard) {
+            if (scaling != Scaling::Amplitude) break;
             if (bands != run.playback[static_cast<std::size_t>(frame - 1)]) ++mismatches;
         }
     }
@@ -552,6 +573,7 @@ SceneRun RunScene(const Material& material, const fs::path& file, const fs::path
         for (int frame = 2; frame <= FramesFor(material); ++frame) {
             engine.Step(kFrame);
             source.GetSpectrumData(spectrum.data(), bins, 0, engine::SpectrumWindow::Blackman);
+            Rescale(spectrum);
             bands.clear();
             MicrophoneInputManager::FoldBands(spectrum.data(), bandCount, bands);
             run.strongestBand = std::max(run.strongestBand, Strongest(bands));
@@ -900,8 +922,16 @@ int main(int argc, char** argv) {
             content = argv[++i];
         } else if (argument == "--details") {
             details = true;
+        } else if (argument == "--scaling" && i + 1 < argc && std::string_view(argv[i + 1]) == "power") {
+            scaling = Scaling::Power;
+            ++i;
+        } else if (argument == "--scaling" && i + 1 < argc && std::string_view(argv[i + 1]) == "length") {
+            scaling = Scaling::Length;
+            ++i;
+        } else if (argument == "--scaling" && i + 1 < argc && std::string_view(argv[i + 1]) == "amplitude") {
+            ++i;
         } else {
-            std::fprintf(stderr, "usage: measure_clap_detection [--content DIR] [--details]\n");
+            std::fprintf(stderr, "usage: measure_clap_detection [--content DIR] [--details] [--scaling amplitude|power|length]\n");
             return 2;
         }
     }

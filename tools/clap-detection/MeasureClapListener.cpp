@@ -2,9 +2,12 @@
 // claps are: prints one Markdown table row. tools/clap-detection/measure-clap-listener makes
 // the material and calls it once per file (docs/CLAP_DETECTION.md, "The clap listener").
 //
-// Usage: measure_clap_listener NAME FILE [CLAP_TIMES_FILE]
+// Usage: measure_clap_listener [--trigger] NAME FILE [CLAP_TIMES_FILE]
 //   CLAP_TIMES_FILE holds the onset of every clap in FILE, in seconds, one a line; without it
 //   the file has no clap and everything heard is false.
+//   --trigger measures the loudness trigger's rule instead (MicrophoneTrigger, its default
+//   threshold 0.8): at 60 frames per second, every frame in which a recorded sample reaches it
+//   counts, at the frame's end.
 
 #include <sndfile.h>
 
@@ -19,8 +22,13 @@
 using Corvane::Brambleton::ClapOnsetDetector;
 
 int main(int argc, char** argv) {
+    const bool trigger = argc > 1 && std::string(argv[1]) == "--trigger";
+    if (trigger) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: measure_clap_listener NAME FILE [CLAP_TIMES_FILE]\n");
+        std::fprintf(stderr, "usage: measure_clap_listener [--trigger] NAME FILE [CLAP_TIMES_FILE]\n");
         return 2;
     }
     SF_INFO info{};
@@ -44,11 +52,28 @@ int main(int argc, char** argv) {
         for (double t = 0; times >> t;) claps.push_back(t);
     }
 
-    ClapOnsetDetector detector;
-    detector.Reset(info.samplerate);
     std::vector<double> heard;
-    detector.Process(mono.data(), static_cast<int>(mono.size()),
-                     [&heard](const ClapOnsetDetector::Onset& onset) { heard.push_back(onset.time); });
+    // From a detection's time to the moment it counts.
+    double countDelay = ClapOnsetDetector::kDecisionDelay;
+    if (trigger) {
+        // The trigger compares signed samples, so only positive peaks count; a frame is 1/60 s.
+        constexpr float kThreshold = 0.8f;
+        countDelay = 0;
+        for (long long frame = 0;; ++frame) {
+            const auto from = static_cast<std::size_t>(frame * info.samplerate / 60);
+            const auto to = std::min(mono.size(), static_cast<std::size_t>((frame + 1) * info.samplerate / 60));
+            if (from >= mono.size()) break;
+            if (std::any_of(mono.begin() + static_cast<std::ptrdiff_t>(from), mono.begin() + static_cast<std::ptrdiff_t>(to),
+                            [](float v) { return v >= kThreshold; })) {
+                heard.push_back(static_cast<double>(to) / info.samplerate);
+            }
+        }
+    } else {
+        ClapOnsetDetector detector;
+        detector.Reset(info.samplerate);
+        detector.Process(mono.data(), static_cast<int>(mono.size()),
+                         [&heard](const ClapOnsetDetector::Onset& onset) { heard.push_back(onset.time); });
+    }
 
     // A detection belongs to the clap whose onset it follows most closely, from 20 ms before (a
     // candidate that speech opened just before the clap takes the clap into its 20 ms peak, and
@@ -68,7 +93,7 @@ int main(int argc, char** argv) {
         }
         if (perClap[static_cast<std::size_t>(best)]++ == 0) {
             // Counted when the decision is due: the onset plus the decision delay.
-            const double delay = h + ClapOnsetDetector::kDecisionDelay - claps[static_cast<std::size_t>(best)];
+            const double delay = h + countDelay - claps[static_cast<std::size_t>(best)];
             delaySum += delay;
             delayMax = std::max(delayMax, delay);
             ++delays;
