@@ -33,6 +33,8 @@ public:
 
     const std::vector<std::int32_t>& AcceptableFontSizes() const { return acceptableFontSizes; }
     const std::vector<std::string>& AcceptableFontNames() const { return acceptableFontNames; }
+    // The texts looked at so far; nothing fills it while the game runs.
+    const std::vector<engine::Ref<engine::Text>>& AnalizedText() const { return analizedText; }
 
 private:
     std::vector<std::int32_t> acceptableFontSizes;

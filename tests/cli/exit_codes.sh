@@ -36,6 +36,8 @@ expect 2 "does not exist" check --content "$source/no-such-folder"
 expect 2 "" run "$source/no-such-scenario.json"
 expect 2 "" schema no-such-kind
 expect 0 "" check --content "$source/samples/hello"
+# The platform the player reports is one the story knows.
+expect 2 "not in {Android,Desktop,Editor}" play --platform Windows --content "$source/samples/hello"
 # A viewer file is read before any window or run starts, by play and render alike.
 viewer_dir="$(mktemp -d)"
 printf '{ "eyeSeparation": 0.064, "k3": 1 }' > "$viewer_dir/viewer.json"
