@@ -95,6 +95,31 @@ def main():
         if not errors(validator, document):
             failures.append(f"the schema accepts a scene with this mistake: {name}")
 
+    # A scenario that waits for what happens, and broken copies of it that must be refused.
+    scenario = {"startScene": "Pond", "duration": 20, "timeline": [
+        {"at": 0, "when": {"active": "next"}, "within": 10, "then": [
+            {"at": 1, "look": "next"},
+            {"at": 0, "when": {"activeScene": "Pond"}, "then": [{"at": 1, "expect": {"activeScene": "Pond"}}]}]}]}
+    validator = validators.setdefault("scenario", schema_of(program, "scenario"))
+    if errors(validator, scenario):
+        failures.append("the valid fixture scenario is refused: " + errors(validator, scenario)[0].message)
+
+    def broken_scenario(change):
+        document = copy.deepcopy(scenario)
+        change(document["timeline"][0])
+        return document
+
+    waits = {
+        "an action beside the condition": broken_scenario(lambda s: s.update(look="next")),
+        "a time limit that is no number": broken_scenario(lambda s: s.update(within="ten")),
+        "an unknown key": broken_scenario(lambda s: s.update(whithin=10)),
+        "a later step without its time": broken_scenario(lambda s: s["then"][0].pop("at")),
+    }
+    for name, document in waits.items():
+        if not errors(validator, document):
+            failures.append(f"the schema accepts a scenario with this mistake: {name}")
+    mistakes.update(waits)
+
     for failure in failures:
         print(failure, file=sys.stderr)
     print(f"validate_schema: {checked} files, {len(mistakes)} broken fixtures, {len(failures)} failures")

@@ -278,11 +278,25 @@ void AddScenarioDefinitions(Json& defs) {
     actions.push_back("when");
     Json oneAction = Json::array();
     for (const Json& name : actions) oneAction.push_back(Json{{"required", {name}}});
-    defs["ScenarioStep"] = Json{{"type", "object"},
-                                {"required", {"at"}},
-                                {"properties", stepProperties},
-                                {"additionalProperties", false},
-                                {"oneOf", oneAction}};
+    defs["ScenarioActionStep"] = Json{{"type", "object"},
+                                      {"required", {"at"}},
+                                      {"properties", stepProperties},
+                                      {"additionalProperties", false},
+                                      {"oneOf", oneAction}};
+    // A step that waits: its condition is an expectation, its "then" steps are timed from the
+    // moment the condition holds.
+    defs["ScenarioWhenStep"] = Json{
+        {"type", "object"},
+        {"required", {"at", "when"}},
+        {"properties",
+         {{"at", stepProperties["at"]},
+          {"when", {{"type", "object"}}},
+          {"within", {{"type", "number"}, {"exclusiveMinimum", 0}}},
+          {"then", {{"type", "array"}, {"items", {{"$ref", RefTo("ScenarioStep")}}}}}}},
+        {"additionalProperties", false}};
+    const Json stepKinds =
+        Json::array({Json{{"$ref", RefTo("ScenarioActionStep")}}, Json{{"$ref", RefTo("ScenarioWhenStep")}}});
+    defs["ScenarioStep"] = Json{{"oneOf", stepKinds}};
     defs["Scenario"] = Json{
         {"type", "object"},
         {"required", {"startScene", "timeline"}},
