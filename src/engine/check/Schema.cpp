@@ -271,11 +271,6 @@ void AddScenarioDefinitions(Json& defs) {
         auto it = known.find(name);
         stepProperties[name] = it != known.end() ? it->second : any;
     }
-    // A "when" step waits for its expectation, then runs its own steps.
-    stepProperties["when"] = Json{{"type", "object"}};
-    stepProperties["within"] = Json{{"type", "number"}, {"exclusiveMinimum", 0}};
-    stepProperties["then"] = Json{{"type", "array"}, {"items", {{"$ref", RefTo("ScenarioStep")}}}};
-    actions.push_back("when");
     Json oneAction = Json::array();
     for (const Json& name : actions) oneAction.push_back(Json{{"required", {name}}});
     defs["ScenarioActionStep"] = Json{{"type", "object"},
