@@ -73,12 +73,7 @@ protected:
         renderer.RenderFrame(kPanelWidth, kHeight);
         Pixels rgba;
         context.ReadPixels(kPanelWidth, kHeight, rgba);
-        const int width = kPanelWidth * kPanels;
-        strip.resize(static_cast<std::size_t>(width * kHeight * 4));
-        for (int y = 0; y < kHeight; ++y) {
-            std::copy_n(rgba.begin() + y * kPanelWidth * 4, kPanelWidth * 4,
-                        strip.begin() + (y * width + panel * kPanelWidth) * 4);
-        }
+        testsupport::PastePanel(rgba, kPanelWidth, kHeight, kPanels, panel, strip);
     }
 
     engine::OffscreenContext context;

@@ -50,6 +50,16 @@ inline Difference Compare(const Pixels& a, const Pixels& b) {
 }
 
 // Reads a PNG as RGBA, top row first; false when it is missing or broken.
+// Copies a picture `panelWidth` x `height` into column `panel` of a strip of `panels` such
+// pictures side by side (the strip grows to its full size on the first call).
+inline void PastePanel(const Pixels& rgba, int panelWidth, int height, int panels, int panel, Pixels& strip) {
+    const int width = panelWidth * panels;
+    strip.resize(static_cast<std::size_t>(width * height * 4));
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(rgba.begin() + y * panelWidth * 4, panelWidth * 4, strip.begin() + (y * width + panel * panelWidth) * 4);
+    }
+}
+
 inline bool ReadGolden(const std::filesystem::path& file, Pixels& rgba, int& width, int& height) {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
