@@ -19,6 +19,7 @@ struct RenderArguments {
     std::string scenario;
     std::string content = "content";
     std::string dataDir;
+    std::string trace;
     std::string scene;
     std::string size;
     std::string viewer;
@@ -36,6 +37,7 @@ void AddCommonOptions(CLI::App& command, RenderArguments& args) {
     command.add_option("scenario", args.scenario, "Scenario file (JSON; see brambleton run --help)")->required();
     command.add_option("--content", args.content, "Content folder (the resource store's root)")->capture_default_str();
     command.add_option("--data-dir", args.dataDir, "Folder of the stored settings (default: a fresh temporary folder)");
+    command.add_option("--trace", args.trace, "Write the run's trace (JSON lines) to this file, as run --trace");
     command.add_option("--scene", args.scene, "Start from this scene instead of the scenario's");
     command.add_option("--size", args.size, "Picture size WxH (default: the scenario's screen, else 1280x720)");
     command.add_flag("--vr", args.vr, "Draw the phone viewer's stereo view (one distorted view per eye)");
@@ -79,6 +81,7 @@ bool Prepare(const char* name, const RenderArguments& args, engine::Scenario& sc
     }
     run.content = args.content;
     run.dataDirectory = args.dataDir;
+    run.tracePath = args.trace;
     if (!args.scene.empty()) run.startScene = args.scene;
     run.progress = !args.quiet && isatty(STDERR_FILENO) != 0;
     run.allowErrors = args.allowErrors;

@@ -7,14 +7,13 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/log/Log.h"
 #include "engine/trace/Timeline.h"
-#include "localization/ByteReader.h"
+#include "localization/LocalizationSystem.h"
 
 namespace brambleton {
 namespace {
@@ -30,47 +29,19 @@ struct TimelineArguments {
     bool quiet = false;
 };
 
-// The string field `name` anywhere in a JSON document, or empty.
-std::string FindField(const engine::Json& json, const std::string& name) {
-    if (json.is_object()) {
-        for (const auto& [key, value] : json.items()) {
-            if (key == name && value.is_string()) return value.get<std::string>();
-            if (std::string found = FindField(value, name); !found.empty()) return found;
-        }
-    } else if (json.is_array()) {
-        for (const auto& value : json) {
-            if (std::string found = FindField(value, name); !found.empty()) return found;
-        }
-    }
-    return {};
-}
-
-// The language table's texts by clip entry and language: "S1_INTRO" + "English" -> the words.
-// The table is the one the LocalizationSystem template names, as the voice-over generator reads
-// it; a content folder without one has no narration texts, and the clips show by name.
-class NarrationTexts {
+// The narration's words, taken from the language table the run itself loaded, while its engine
+// is still there: "S1_INTRO" + "English" -> the words. Content without a table has none, and its
+// clips show by name.
+class NarrationTexts final : public engine::RunObserver {
 public:
-    explicit NarrationTexts(const std::filesystem::path& content) {
-        std::string table = "Localization/Language";
-        std::ifstream prefab(content / "Prefabs" / "LocalizationSystem.prefab.json");
-        const engine::Json json = engine::Json::parse(prefab, nullptr, false);
-        if (!json.is_discarded()) {
-            if (std::string named = FindField(json, "dictionaryFileName"); !named.empty()) table = named;
-        }
-        std::ifstream file(content / (table + ".csv"), std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        const std::string data = bytes.str();
-        Corvane::Utilities::ByteReader reader(data);
-        std::vector<std::string> header;
-        while (std::vector<std::string>* row = reader.ReadCSV()) {
-            if (header.empty()) {
-                header = *row;
-                continue;
-            }
-            if (row->empty()) continue;
-            for (std::size_t column = 1; column < row->size() && column < header.size(); ++column) {
-                texts_[(*row)[0] + "\x1F" + header[column]] = (*row)[column];
+    void OnEnded(bool /*passed*/) override {
+        using Corvane::Utilities::Localization::LocalizationSystem;
+        if (!LocalizationSystem::IsInstanceCreated()) return;
+        LocalizationSystem* table = LocalizationSystem::Instance();
+        const std::vector<std::string>& languages = table->KnownLanguages();
+        for (const auto entry : table->Dictionary()) {
+            for (std::size_t column = 0; column < entry.texts.size() && column < languages.size(); ++column) {
+                texts_[std::string(entry.key) + "\x1F" + languages[column]] = std::string(entry.texts[column]);
             }
         }
     }
@@ -140,6 +111,8 @@ void AddTimelineCommand(CLI::App& app) {
         options.allowErrors = args->allowErrors;
         if (!args->language.empty()) options.language = args->language;
         engine::Log::SetTerminalLevel(args->quiet ? engine::LogLevel::Error : engine::LogLevel::Info);
+        NarrationTexts texts;
+        options.observer = &texts;
         int code = 0;
         bool played = false;
         {
@@ -162,7 +135,6 @@ void AddTimelineCommand(CLI::App& app) {
         engine::TimelineOptions drawing;
         drawing.title = std::filesystem::path(args->scenario).filename().string();
         drawing.pixelsPerSecond = args->pixelsPerSecond;
-        const NarrationTexts texts(args->content);
         drawing.narrationText = [&texts](std::string_view clip) { return texts(clip); };
         std::ofstream svg(args->out, std::ios::trunc);
         svg << engine::DrawTimeline(events, drawing);

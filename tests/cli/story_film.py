@@ -29,10 +29,9 @@ def main():
     work.mkdir(parents=True, exist_ok=True)
     film = work / "story.mp4"
     trace = work / "trace.jsonl"
+    # The film's own trace says what the film should hold.
     run(program, "film", scenario, "--content", content, "-o", str(film), "--size", SIZE,
-        "--fps", str(FPS), "--quiet", *extra)
-    # Runs are deterministic: a second run with a trace shows what the film should hold.
-    run(program, "run", scenario, "--content", content, "--trace", str(trace), "--quiet", *extra)
+        "--fps", str(FPS), "--trace", str(trace), "--quiet", *extra)
     events = [json.loads(line) for line in trace.read_text().splitlines() if line.strip()]
     failures = []
 

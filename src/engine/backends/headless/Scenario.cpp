@@ -74,10 +74,19 @@ struct TraceQuery {
     std::function<bool(const Json& fields)> matches;
 };
 
+bool NamesLanguage(const std::string& text) { return text.find("{language}") != std::string::npos; }
+
 std::optional<TraceQuery> TraceQueryOf(const ScenarioRun& run, const Json& e) {
     // The wanted text may name the run's language ("Audio/S1_INTRO_{language}"); it is known once
     // the run has chosen it, before the first scene, so the matcher resolves it as events come.
     auto byField = [&run](std::string event, const char* field, std::string wanted) {
+        // Most texts name no language: they compare as they stand, with no copy per event.
+        if (!NamesLanguage(wanted)) {
+            return TraceQuery{std::move(event), [field, wanted = std::move(wanted)](const Json& f) {
+                                  const auto it = f.find(field);
+                                  return it != f.end() && it->is_string() && it->get_ref<const std::string&>() == wanted;
+                              }};
+        }
         return TraceQuery{std::move(event), [&run, field, wanted = std::move(wanted)](const Json& f) {
                               return f.value(field, "") == run.Resolved(wanted);
                           }};
