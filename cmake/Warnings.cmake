@@ -4,6 +4,11 @@ function(brambleton_warnings target)
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
     -Woverloaded-virtual -Wconversion -Wnull-dereference
     -Wformat=2 -Wimplicit-fallthrough)
+  if(CMAKE_UNITY_BUILD)
+    # A source compiled inside a unity file is no longer the main file, so every class of its
+    # own that holds a type from its anonymous namespace would be reported.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(BRAMBLETON_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -17,7 +17,7 @@ using engine::SceneObject;
 
 namespace {
 
-constexpr int kRate = 22000;
+constexpr int kTriggerTestRate = 22000;
 
 // A trigger on a microphone that hears "mic.wav" at the trigger's own rate, so the recording
 // holds the file's samples exactly. Recording starts at time 0, so at 60 frames per second
@@ -36,9 +36,9 @@ protected:
 
     // Gives the device a file of `seconds` of silence with `values` at given sample indices.
     void Hear(const std::vector<std::pair<int, float>>& values, int seconds = 2) {
-        std::vector<float> samples(static_cast<std::size_t>(seconds * kRate), 0.0f);
+        std::vector<float> samples(static_cast<std::size_t>(seconds * kTriggerTestRate), 0.0f);
         for (const auto& [index, value] : values) samples[static_cast<std::size_t>(index)] = value;
-        ASSERT_TRUE(audiotest::WriteSound(content.Root() / "mic.wav", samples, 1, kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+        ASSERT_TRUE(audiotest::WriteSound(content.Root() / "mic.wav", samples, 1, kTriggerTestRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
         std::string error;
         ASSERT_TRUE(microphones.AddDevice("Mic", "mic.wav", false, error)) << error;
     }
@@ -80,7 +80,7 @@ TEST_F(MicrophoneTriggerTest, AFrameTriggersOnceAtTheFirstSampleAtOrAboveTheThre
 TEST_F(MicrophoneTriggerTest, ReadsAcrossTheEndOfTheLoopingBuffer) {
     // At 0.017 s a frame, frame 59 spans the end of the one-second buffer: it scans clip samples
     // 21692..21999 and then 0..65. The loud sample lands at clip position 10.
-    Hear({{kRate + 10, 0.9f}});
+    Hear({{kTriggerTestRate + 10, 0.9f}});
     Subscribe();
     trigger->Rec();
     engine.RunFrames(58, 0.017);
@@ -122,16 +122,16 @@ TEST_F(MicrophoneTriggerTest, RecWhileRecordingDoesNothingAndStopWhileIdleStillR
 TEST_F(MicrophoneTriggerTest, FollowsARecordingAnotherListenerStartedWithoutLosingSamples) {
     // Sample 10 sounds before Rec; 1500 (frame 5) after it; 3700 is the first sample of frame 11,
     // the first frame of the buffer the other listener starts at the end of frame 10.
-    Hear({{10, 0.9f}, {1500, 0.9f}, {3700, 0.9f}, {kRate + 3000, 0.9f}});
+    Hear({{10, 0.9f}, {1500, 0.9f}, {3700, 0.9f}, {kTriggerTestRate + 3000, 0.9f}});
     Subscribe();
-    ASSERT_NE(Microphone::Start("Mic", true, 1, kRate), nullptr);
+    ASSERT_NE(Microphone::Start("Mic", true, 1, kTriggerTestRate), nullptr);
     Step(2);
     trigger->Rec();
     EXPECT_TRUE(states.empty()) << "the device already records";
     Step(8);
     EXPECT_EQ(counts, std::vector<int>{1}) << "only what sounded since Rec is scanned";
 
-    ASSERT_NE(Microphone::Start("Mic", true, 1, kRate), nullptr);
+    ASSERT_NE(Microphone::Start("Mic", true, 1, kTriggerTestRate), nullptr);
     Step();
     EXPECT_EQ(counts, (std::vector<int>{1, 2})) << "the new buffer is scanned from its first sample";
     Step(60);

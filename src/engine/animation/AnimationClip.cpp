@@ -358,7 +358,7 @@ void ApplyClipTrack(const AnimationClip& clip, const AnimationClip::Track& track
 
 namespace {
 
-struct ClipPayload {
+struct AnimationClipPayload {
     std::shared_ptr<AnimationClipData> data;
 };
 
@@ -371,13 +371,13 @@ const std::size_t kClipKind = ResourceStore::RegisterKind(AssetKind{
         if (!ReadJsonDocument(file, document, error)) return nullptr;
         const std::string fileName = file.filename().string();
         const std::string stem = fileName.substr(0, fileName.size() - std::string_view(".anim.json").size());
-        auto payload = std::make_shared<ClipPayload>();
+        auto payload = std::make_shared<AnimationClipPayload>();
         payload->data = ReadAnimationClipData(document, fileName, stem, error);
         if (!payload->data) return nullptr;
         return payload;
     },
     [](const AssetPayload& payload, std::string&) -> std::unique_ptr<Asset> {
-        return std::make_unique<AnimationClip>(*std::static_pointer_cast<ClipPayload>(payload)->data);
+        return std::make_unique<AnimationClip>(*std::static_pointer_cast<AnimationClipPayload>(payload)->data);
     },
 });
 

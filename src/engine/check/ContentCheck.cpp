@@ -131,9 +131,6 @@ void SplitFix(std::string& cause, std::string& fix) {
     cause.resize(semicolon);
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
 
 // The asset kind of a file: the kind whose extension ends its name (the longest such).
 bool KindOf(const std::string& file, std::size_t& kind, std::size_t& extension) {
@@ -142,7 +139,7 @@ bool KindOf(const std::string& file, std::size_t& kind, std::size_t& extension) 
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         for (std::size_t e = 0; e < kinds[k].extensions.size(); ++e) {
             const std::string& ext = kinds[k].extensions[e];
-            if (ext.size() > best && EndsWith(file, ext)) {
+            if (ext.size() > best && file.ends_with(ext)) {
                 best = ext.size();
                 kind = k;
                 extension = e;
@@ -424,7 +421,7 @@ bool ContentCheck::Run(const fs::path& root, std::vector<ContentMistake>& mistak
         file.file = rel;
         std::size_t kind = 0;
         std::size_t extension = 0;
-        if (rel.rfind("Scenes/", 0) == 0 && EndsWith(rel, ".scene.json")) {
+        if (rel.rfind("Scenes/", 0) == 0 && rel.ends_with(".scene.json")) {
             file.kind = "scene";
         } else if (KindOf(rel, kind, extension)) {
             const AssetKind& assetKind = ResourceStore::Kinds()[kind];
@@ -454,7 +451,7 @@ bool ContentCheck::Run(const fs::path& root, std::vector<ContentMistake>& mistak
     // JSON syntax first: a file that does not parse is reported once and read no further.
     std::set<std::string> broken;
     for (CheckedFile& file : run.files) {
-        if (!EndsWith(file.file, ".json")) continue;
+        if (!file.file.ends_with(".json")) continue;
         std::string parseError;
         if (!ReadJsonDocument(root / file.file, file.document, parseError)) {
             file.document = Json();

@@ -12,13 +12,13 @@
 namespace engine {
 namespace {
 
-Physics2D* g_current = nullptr;
+Physics2D* g_current2D = nullptr;
 
 constexpr float kMinHalfSize = 0.005f;  // Box2D needs polygons wider than its linear slop
 constexpr float kMinRadius = 0.001f;
 constexpr float kMinMass = 1.0e-4f;
 // Children on other objects than their body's are rebuilt only when they moved by more than this.
-constexpr float kChildPoseTolerance = 1.0e-5f;
+constexpr float kChildPoseTolerance2D = 1.0e-5f;
 
 }  // namespace
 
@@ -377,7 +377,7 @@ void PhysicsWorld2D::Sync() {
         const Shape2DKey key = KeyFor(slot);
         const bool onOwnObject =
             slot.body == nullptr || &slot.body->rigidbody->GetTransform() == &slot.collider->GetTransform();
-        if (SameKey(key, slot.key, onOwnObject ? 0.0f : kChildPoseTolerance)) continue;
+        if (SameKey(key, slot.key, onOwnObject ? 0.0f : kChildPoseTolerance2D)) continue;
         DestroyFixture(slot);
         slot.key = key;
         BuildFixture(slot);
@@ -559,17 +559,17 @@ Collider2D* PhysicsWorld2D::OverlapPoint(Vector2 point, LayerMask mask) {
 // --- The module ---
 
 Physics2D::Physics2D() : world_(std::make_unique<detail::PhysicsWorld2D>()) {
-    g_current = this;
+    g_current2D = this;
     detail::AdoptEnabledComponents<Rigidbody2D, Collider2D>(*world_);
 }
 
 Physics2D::~Physics2D() {
     world_.reset();
-    if (g_current == this) g_current = nullptr;
+    if (g_current2D == this) g_current2D = nullptr;
 }
 
 Physics2D* Physics2D::Current() {
-    return g_current;
+    return g_current2D;
 }
 
 Collider2D* Physics2D::OverlapPoint(Vector2 point, LayerMask layerMask) {

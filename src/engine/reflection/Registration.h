@@ -352,7 +352,7 @@ struct Registrar {
 #define BRAMBLETON_CONCAT(a, b) BRAMBLETON_CONCAT_INNER(a, b)
 #define BRAMBLETON_REGISTER(T, NAME, KIND)                                                                 \
     [[maybe_unused]] static const ::engine::detail::Registrar<T> BRAMBLETON_CONCAT(brambletonRegistrar, \
-                                                                                   __LINE__){NAME, KIND}; \
+                                                                                   __COUNTER__){NAME, KIND}; \
     void T::RegisterType([[maybe_unused]] ::engine::TypeBuilder<T>& type)
 
 // A component type content can attach to objects.
@@ -366,6 +366,6 @@ struct Registrar {
 #define REGISTER_ENUM(T, NAME)                                                                              \
     void BrambletonRegisterEnum(T*, ::engine::TypeBuilder<T>& type);                                       \
     [[maybe_unused]] static const ::engine::detail::Registrar<T> BRAMBLETON_CONCAT(brambletonRegistrar,  \
-                                                                                   __LINE__){            \
+                                                                                   __COUNTER__){            \
         NAME, ::engine::TypeKind::Enum};                                                                   \
     void BrambletonRegisterEnum(T*, [[maybe_unused]] ::engine::TypeBuilder<T>& type)

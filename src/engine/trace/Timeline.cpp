@@ -82,7 +82,7 @@ std::string Number(double value) {
     return buffer;
 }
 
-std::string Clock(double seconds) {
+std::string ClockText(double seconds) {
     const int whole = static_cast<int>(std::lround(seconds));
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%d:%02d", whole / 60, whole % 60);
@@ -279,7 +279,7 @@ private:
                    Number(major ? y - 4 : y) + "\" x2=\"" + Number(X(s)) + "\" y2=\"" + Number(major ? height : y + 4) +
                    "\"/>\n";
             if (major) {
-                svg += "<text x=\"" + Number(X(s) + 2) + "\" y=\"" + Number(y - 6) + "\">" + Clock(s) + "</text>\n";
+                svg += "<text x=\"" + Number(X(s) + 2) + "\" y=\"" + Number(y - 6) + "\">" + ClockText(s) + "</text>\n";
             }
         }
     }

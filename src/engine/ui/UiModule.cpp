@@ -85,7 +85,7 @@ void PerformPress(ScenarioRun& run, const ScenarioStep& step) {
     Trace::Record("ui-press", Json{{"object", who}, {"position", Json::array({screen.x, screen.y})}});
 }
 
-const bool kRegistered = [] {
+const bool kUiModuleRegistered = [] {
     HeadlessModules::Register(55, "ui", [](Engine& engine, const HeadlessSetup&, std::string&) {
         engine.AddModule<UiModule>();
         return true;

@@ -172,7 +172,7 @@ void XRModule::OnInput() {
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kXRModuleRegistered = [] {
     HeadlessModules::Register(100, "xr", [](Engine& engine, const HeadlessSetup& setup, std::string& error) {
         XRSimulation simulation;
         if (setup.device.is_object() && setup.device.contains("xr") &&

@@ -83,9 +83,6 @@ void CollectNodeNames(const Json& node, std::set<std::string, std::less<>>& name
     }
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
 
 }  // namespace
 
@@ -123,7 +120,7 @@ bool ScenarioRun::IsKnownObject(std::string_view idOrName) {
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
             const std::string file = it->path().filename().string();
             if (!it->is_regular_file(ec) ||
-                (!EndsWith(file, ".scene.json") && !EndsWith(file, ".prefab.json")))
+                (!file.ends_with(".scene.json") && !file.ends_with(".prefab.json")))
                 continue;
             Json document;
             std::string error;
