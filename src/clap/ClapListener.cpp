@@ -122,10 +122,11 @@ void ClapListener::ReadMicrophone() {
     stoppedReported_ = false;
     const int position = engine::Microphone::GetPosition(*currentDevice);
     const int n = device->Samples();
+    const int rate = device->Frequency();
+    if (n <= 0 || rate <= 0) return;
     if (device != clip_.Get()) {
         // A new buffer (ours, or one another listener started, maybe at another rate): read
         // what it holds from the time this listener last read, and nothing older.
-        const int rate = device->Frequency();
         const double unheard = std::min(std::max(0.0, now - readUntil_) * rate, static_cast<double>(position));
         clip_ = device;
         readHead_ = position - static_cast<int>(unheard);
@@ -138,6 +139,12 @@ void ClapListener::ReadMicrophone() {
             detector_.Reset(rate, first);
         }
         heardBefore_ = true;
+    } else if ((now - readUntil_) * rate >= n) {
+        // A frame longer than the device's buffer (the app was held up or in the background):
+        // the recording went round past what was left unread. Read what the buffer still holds,
+        // the last second or so, as a new sound at its own time, not as if it followed on at once.
+        readHead_ = (position + 1) % n;
+        detector_.Reset(rate, now - static_cast<double>(n - 1) / rate);
     }
     readUntil_ = now;
     readHead_ %= n;

@@ -28,10 +28,25 @@ constexpr double kBrighterThanTail = 3.9810717055349722;  // 6 dB
 // A candidate that only the much-stronger rule opened, just after a sound that was no clap,
 // must be brighter, 7 dB: a plosive right after its syllable rises as much, but sits lower.
 constexpr double kBrightAfterRejected = 5.011872336272722;  // 7 dB
+// A clap is one or two bursts of a millisecond or two each: its peak block stands out of the
+// blocks of its first 20 ms, at least 6 dB above their median. A knock or a tap on the phone
+// rings as a tone for those 20 ms, and a voice's glottal pulses fill every block.
+constexpr double kSharpPeak = 3.9810717055349722;  // 6 dB
+// A peak 12 dB above that median is nothing but a burst: a 10 dB decay then suffices, whatever
+// the balance of the tail (a voice that sets in just after such a burst fills its tail).
+constexpr double kBurst = 15.848931924611133;  // 12 dB
+constexpr double kBurstDecay = 10.0;           // 10 dB
 // The background needs this long to settle after a reset before it judges anything.
 constexpr double kWarmupSeconds = 0.1;
 
 double FromDb(double db) { return std::pow(10.0, db / 10.0); }
+
+// The median of the peak window's blocks.
+template <std::size_t N>
+double MedianOf(std::array<double, N> blocks) {
+    std::sort(blocks.begin(), blocks.end());
+    return N % 2 ? blocks[N / 2] : 0.5 * (blocks[N / 2 - 1] + blocks[N / 2]);
+}
 
 // Butterworth (Q = 1/sqrt 2) sections after the audio EQ cookbook.
 void Design(double& b0, double& b1, double& b2, double& a1, double& a2, double cutoff, int rate, bool high) {
@@ -60,7 +75,7 @@ void ClapOnsetDetector::SetSettings(const Settings& settings) {
     onsetRatio_ = FromDb(settings.onsetDb);
     decayRatio_ = FromDb(settings.decayDb);
     refractoryBlocks_ = std::max<std::int64_t>(BlocksOf(settings.refractorySeconds), 1);
-    peakBlocks_ = BlocksOf(kPeakSeconds);
+    peakBlocks_ = std::min<std::int64_t>(BlocksOf(kPeakSeconds), kPeakWindowBlocks);
     tailStartBlocks_ = BlocksOf(kTailStart);
     decisionBlocks_ = BlocksOf(kDecisionDelay);
 }
@@ -93,6 +108,8 @@ void ClapOnsetDetector::OpenCandidate(std::int64_t block, double high, double lo
     peakLow_ = low;
     tailSum_ = tailLowSum_ = 0;
     tailBlocks_ = 0;
+    peakWindow_.fill(0);
+    peakWindow_[0] = high;
     last_.time = startTime_ + static_cast<double>(block * blockLength_) / rate_;
     openedTimes_[static_cast<std::size_t>(opened_ % kOpenedKept)] = last_.time;
     ++opened_;
@@ -104,6 +121,7 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
         const std::int64_t candidateBlock = candidateBlock_;
         const std::int64_t age = block - candidateBlock;
         if (age < peakBlocks_) {
+            peakWindow_[static_cast<std::size_t>(age)] = high;
             peakHigh_ = std::max(peakHigh_, high);
             peakLow_ = std::max(peakLow_, low);
         } else if (high > 2.0 * peakHigh_ && high > candidateBackground_ * onsetRatio_) {
@@ -125,12 +143,17 @@ bool ClapOnsetDetector::CloseBlock(double high, double low) {
         const bool broadband = peakHigh_ >= (afterRejected_ ? kBrightAfterRejected : kHighOverLow) * peakLow_;
         // The balance of high over low band at the peak against the tail's (cross-multiplied).
         const bool brighterThanTail = peakHigh_ * tailLowSum_ >= kBrighterThanTail * peakLow_ * tailSum_;
-        const bool shortLived = tailExcess * decayRatio_ <= peakExcess || (tailExcess * kMaskedDecay <= peakExcess && brighterThanTail);
+        // How far the peak stands out of the candidate's first 20 ms: one or two short bursts, or
+        // something that keeps sounding through them (a ringing knock, a voice's pulses).
+        const double median = MedianOf(peakWindow_);
+        const bool sharp = peakHigh_ >= kSharpPeak * median;
+        const bool burst = peakHigh_ >= kBurst * median && tailExcess * kBurstDecay <= peakExcess;
+        const bool shortLived = burst || tailExcess * decayRatio_ <= peakExcess || (tailExcess * kMaskedDecay <= peakExcess && brighterThanTail);
         candidateBlock_ = -1;
         // The candidate's peak stays out of the background, but what still sounds of it does go in:
         // otherwise the decaying tail of a clap would itself look like an onset.
         background_ = std::max(bg, tail);
-        if (broadband && shortLived) {
+        if (broadband && shortLived && sharp) {
             last_.peakDb = static_cast<float>(10.0 * std::log10(std::max(peakHigh_, kFloor)));
             blockedUntil_ = candidateBlock + refractoryBlocks_;
             return true;

@@ -10,9 +10,11 @@
 // least 4 dB more than the low band (voiced speech, plosives with their vowel, kicks and toms
 // sit low), and what is left of it 50–80 ms after the onset must have decayed `decayDb` below
 // the peak, both measured as excess over the background (vowels, sustained notes and
-// sibilants keep sounding). When a voice sets in just
-// after the clap, its sound fills that tail: a smaller decay then suffices if the peak was
-// clearly brighter than what follows it (the clap's spectrum, not the voice's). Every ratio is
+// sibilants keep sounding), and the peak must stand out of the first 20 ms: a clap is one or
+// two bursts of a millisecond or two, while a knock on the phone rings as a tone and a voice's
+// pulses fill every block. When a voice sets in just after the clap, its sound fills that
+// tail: a smaller decay then suffices if the peak was clearly brighter than what follows it
+// (the clap's spectrum, not the voice's), or if it was nothing but a burst. Every ratio is
 // taken against the background, so a clap at -30 dBFS counts as well as one at 0 dBFS. While a
 // candidate is judged no other one opens, unless a much stronger onset follows it (also in the
 // 80 ms after one turned down, when it must be brighter), and after a clap none opens for the
@@ -119,6 +121,9 @@ private:
     // The open candidate, when candidateBlock_ >= 0.
     std::int64_t candidateBlock_ = -1;
     double candidateBackground_ = 0, peakHigh_ = 0, peakLow_ = 0, tailSum_ = 0, tailLowSum_ = 0;
+    // The high band of every block in the candidate's first 20 ms.
+    static constexpr int kPeakWindowBlocks = 10;
+    std::array<double, kPeakWindowBlocks> peakWindow_{};
     int tailBlocks_ = 0;
     // The last candidate turned down: a much stronger onset soon after it still opens one.
     double rejectedPeak_ = 0, rejectedBackground_ = 0;

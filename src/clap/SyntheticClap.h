@@ -1,8 +1,10 @@
 #pragma once
-// A hand clap made from numbers, for tests, measurements and benchmarks: a burst of noise
-// between about 0.7 and 5 kHz with a sub-millisecond attack and a 6 ms decay, with a second,
-// weaker burst 8 ms later (two palms rarely meet in one instant). Its peak sample is scaled
-// to `peak` (negative: the first half-wave points down).
+// A hand clap made from numbers, for tests, measurements and benchmarks, shaped after recorded
+// hand claps: a burst of noise between about 0.7 and 5 kHz that rises within 0.3 ms, holds for
+// about a millisecond and is gone (20 dB down) 2 ms later, and a second burst as short and
+// nearly as strong 12 ms after the first (two palms rarely meet in one instant), over the
+// hands' faint ringing, 22 dB down and fading over 20 ms. Its peak sample is scaled to `peak`
+// (negative: the first half-wave points down).
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,14 @@
 #include <vector>
 
 namespace Corvane::Brambleton {
+
+// One meeting of the palms, at t = 0: a 0.3 ms rise, a millisecond's hold, then a fast fall.
+inline double Burst(double t) {
+    if (t < 0) return 0;
+    if (t < 0.0003) return t / 0.0003;
+    if (t < 0.0013) return 1;
+    return std::exp(-(t - 0.0013) / 0.0008);
+}
 
 inline std::vector<float> SyntheticClap(int rate, float peak, std::uint32_t seed = 1) {
     const int length = rate * 60 / 1000;
@@ -24,9 +34,7 @@ inline std::vector<float> SyntheticClap(int rate, float peak, std::uint32_t seed
         state = state * 1664525u + 1013904223u;
         const double noise = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
         const double t = static_cast<double>(i) / rate;
-        const double first = std::min(1.0, t / 0.0005) * std::exp(-t / 0.006);
-        const double second = t < 0.008 ? 0.0 : 0.6 * std::exp(-(t - 0.008) / 0.006);
-        const double x = noise * (first + second);
+        const double x = noise * (Burst(t) + 0.9 * Burst(t - 0.012) + 0.08 * std::exp(-t / 0.008));
         hpOut = hp * (hpOut + x - hpIn);
         hpIn = x;
         lpOut = (1.0 - lp) * hpOut + lp * lpOut;

@@ -54,15 +54,16 @@ std::vector<double> Detect(const std::vector<float>& track, int rate, ClapOnsetD
     return times;
 }
 
-// A voiced sound: `pitch` with its harmonics up to 4 kHz (falling 6 dB an octave), switched on
-// hard at `at` and held for `seconds`, its peak sample scaled to `peak`.
-std::vector<float> Voice(int rate, double total, double at, double seconds, double pitch, float peak) {
+// A voiced sound: `pitch` with its harmonics up to 4 kHz (harmonic h at 1/h^fall: falling 6 dB an
+// octave by default, a brighter voice less), switched on hard at `at` and held for `seconds`,
+// its peak sample scaled to `peak`.
+std::vector<float> Voice(int rate, double total, double at, double seconds, double pitch, float peak, double fall = 1) {
     std::vector<float> track = Silence(rate, total);
     std::vector<float> voice(static_cast<std::size_t>(seconds * rate));
     for (std::size_t i = 0; i < voice.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         double v = 0;
-        for (int h = 1; h * pitch < 4000; ++h) v += std::sin(2 * std::numbers::pi * pitch * h * t) / h;
+        for (int h = 1; h * pitch < 4000; ++h) v += std::sin(2 * std::numbers::pi * pitch * h * t) / std::pow(h, fall);
         voice[i] = static_cast<float>(v);
     }
     float largest = 0;
@@ -120,6 +121,18 @@ TEST(ClapOnsetDetectorTest, TellsClapsFromSoundsOfOtherShapes) {
     std::vector<float> kick = Silence(kRate, 1.0);
     MixInto(kick, tone(0.5, 60, 0.08, 0.9f), kRate / 4);
     cases.push_back({"kick: 60 Hz thump", kick});
+    // A knock on the phone: short and bright like a clap, but the wood rings as a tone for its
+    // first 20 ms (falling 9 dB) before it dies away.
+    for (double pitch : {900.0, 1500.0, 2500.0}) {
+        std::vector<float> knock = Silence(kRate, 1.0);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(0.2 * kRate); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double envelope = t < 0.02 ? std::exp(-t / 0.04) : std::exp(-0.5 - (t - 0.02) / 0.003);
+            const double ring = std::sin(2 * std::numbers::pi * pitch * t) + 0.5 * std::sin(2 * std::numbers::pi * 2.7 * pitch * t);
+            knock[static_cast<std::size_t>(kRate / 4) + i] = static_cast<float>(0.5 * envelope * ring);
+        }
+        cases.push_back({pitch < 1000 ? "knock, 900 Hz" : pitch < 2000 ? "knock, 1.5 kHz" : "knock, 2.5 kHz", knock});
+    }
     cases.push_back({"voiced syllable", vowel});
     cases.push_back({"hissed s", hiss});
     cases.push_back({"silence", Silence(kRate, 1.0)});
@@ -159,6 +172,9 @@ TEST(ClapOnsetDetectorTest, HearsAClapAVoiceFollowsAtOnceOrThatFallsJustAfterAWo
     const Case cases[] = {
         // A vowel sets in 20 ms after the clap and fills what would be the clap's fading tail.
         {"a vowel right after the clap", Voice(kRate, 1.5, 0.52, 0.4, 140, 0.125f), 0.5},
+        // A bright vowel (harmonics falling 3 dB an octave) 20 ms after the clap: its tail
+        // sounds as bright as the clap, so only the clap's single short burst tells them apart.
+        {"a bright vowel right after the clap", Voice(kRate, 1.5, 0.52, 0.4, 180, 0.125f, 0.5), 0.5},
         // A short word 110 ms before the clap: its candidate is turned down just before the
         // clap, and its tail would hide the clap from the background test.
         {"a clap just after a word", Voice(kRate, 1.5, 0.39, 0.1, 140, 0.125f), 0.5},
@@ -260,6 +276,21 @@ TEST_F(ClapListenerTest, CountsEveryClapOnceWithinADecisionDelayWhateverTheFrame
     for (std::size_t k = 0; k < times.size(); ++k) {
         EXPECT_LE(reportedAt[k] - times[k], ClapOnsetDetector::kDecisionDelay + frameDeltas[k] + 0.003) << "clap " << k;
     }
+}
+
+// A frame longer than the microphone's one-second buffer (the app held up or sent to the
+// background): what the buffer still holds is heard at its own time, and so is all that follows.
+TEST_F(ClapListenerTest, AFrameLongerThanTheMicrophonesBufferKeepsEveryClapAtItsTime) {
+    Hear(Claps(22000, 4.0, {0.5, 2.2, 3.0}, 0.2f), 22000);
+    listener->Listen();
+    while (engine::Time::RealTimeExact() < 1.0) engine.RunFrames(1, 1.0f / 60);
+    engine.RunFrames(1, 1.5f);
+    while (engine::Time::RealTimeExact() < 4.0) engine.RunFrames(1, 1.0f / 60);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_NEAR(times[0], 0.5, 0.005);
+    EXPECT_NEAR(times[1], 2.2, 0.005) << "heard in what the buffer held after the long frame";
+    EXPECT_NEAR(times[2], 3.0, 0.005);
 }
 
 TEST_F(ClapListenerTest, FollowsARateChangeWhileListening) {

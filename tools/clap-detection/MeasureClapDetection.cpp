@@ -21,6 +21,11 @@
 // clap scene (Wood04_Clap) authors, its listener's muted audio source included.
 //
 // Usage: measure_clap_detection [--content DIR] [--details] [--scaling amplitude|power|length]
+//        measure_clap_detection --row NAME FILE [CLAP_TIMES_FILE]
+//   --row runs the spectrum detector alone, its defaults but for its microphone's rate (the
+//   file's), over one file of tools/clap-detection/measure-clap-listener's broad set and prints
+//   one row of the table that script makes, in the clap listener's columns: CLAP_TIMES_FILE
+//   holds the onset of every clap, in seconds, one a line (without it everything heard is false).
 //   --scaling folds the bands it reports (not the detector's own analyses) from another standard
 //   scaling of the same spectrum: the engine's bin amplitude 2|X|/sum(window) (the default),
 //   its square (a power spectrum in which a full-scale sine reads 1), or |X|/N.
@@ -820,6 +825,77 @@ void ReportMaterial(const Material& material, const std::vector<float>& recorded
     }
 }
 
+// One row of the broad set's table for the spectrum detector (see --row above). A detection
+// belongs to the latest clap whose onset it follows by less than kMatchWindow (the detector
+// decides once or twice a second, on what its source plays); a clap with two or more is
+// counted twice; everything else is false. The delay runs from the onset to the frame whose
+// analysis counted it.
+void MeasureRow(const std::string& name, const fs::path& file, const std::optional<fs::path>& timesFile) {
+    int rate = 0;
+    const std::vector<float> samples = ReadMono(file, rate);
+    std::vector<double> claps;
+    if (timesFile) {
+        std::FILE* in = std::fopen(timesFile->c_str(), "r");
+        if (in == nullptr) Fail("cannot read " + timesFile->string());
+        for (double t = 0; std::fscanf(in, "%lf", &t) == 1;)
+            claps.push_back(t);
+        std::fclose(in);
+    }
+    const double seconds = static_cast<double>(samples.size()) / rate;
+    std::vector<double> heard;
+    engine::LogCapture log;
+    {
+        engine::Engine engine;
+        engine.AddModule<engine::AudioMixer>();
+        AddMicrophone(engine, file);
+        engine::SceneObject& listener = engine::SceneObject::Create("Clap Listener");
+        listener.AddComponent<engine::AudioSource>();
+        auto& manager = listener.AddComponent<MicrophoneInputManager>();
+        SetField(manager, "micAudioSource", "#Clap Listener");
+        SetField(manager, "recordFrequency", rate);
+        engine.Step(kFrame);  // the manager picks the device on its first frame
+        // The microphone hears the file from time 0, and the clock has moved one frame on.
+        manager.StartListening([&] { heard.push_back(engine::Time::RealTimeExact()); });
+        const int frames = static_cast<int>(std::ceil((seconds + kTail) / kFrame));
+        for (int frame = 2; frame <= frames; ++frame)
+            engine.Step(kFrame);
+    }
+    CheckLog(log, "the spectrum detector on " + name);
+
+    std::vector<int> perClap(claps.size(), 0);
+    int falseCount = 0;
+    int delays = 0;
+    double delaySum = 0;
+    double delayMax = 0;
+    for (double h : heard) {
+        int best = -1;
+        for (std::size_t c = 0; c < claps.size(); ++c) {
+            if (h >= claps[c] && h < claps[c] + kMatchWindow) best = static_cast<int>(c);
+        }
+        if (best < 0) {
+            ++falseCount;
+            continue;
+        }
+        if (perClap[static_cast<std::size_t>(best)]++ == 0) {
+            const double delay = h - claps[static_cast<std::size_t>(best)];
+            delaySum += delay;
+            delayMax = std::max(delayMax, delay);
+            ++delays;
+        }
+    }
+    const auto detected = std::count_if(perClap.begin(), perClap.end(), [](int n) { return n > 0; });
+    const auto doubled = std::count_if(perClap.begin(), perClap.end(), [](int n) { return n > 1; });
+    const double minutes = seconds / 60.0;
+    if (claps.empty()) {
+        std::printf("| %s | %d | — | — | — | %d | %.1f | — |\n", name.c_str(), rate, falseCount, falseCount / minutes);
+    } else {
+        std::printf("| %s | %d | %td of %zu (%.0f %%) | %td | %td | %d | %.1f | %.0f / %.0f ms |\n", name.c_str(), rate,
+                    detected, claps.size(), 100.0 * static_cast<double>(detected) / static_cast<double>(claps.size()),
+                    static_cast<std::ptrdiff_t>(claps.size()) - detected, doubled, falseCount, falseCount / minutes,
+                    delays ? 1000 * delaySum / delays : 0.0, 1000 * delayMax);
+    }
+}
+
 void Measure(const fs::path& content, bool details) {
     const fs::path hands = kDrumKits / "Gimme A Hand 1.0";
     const fs::path acoustic = kDrumKits / "ColomboAcousticDrumkit";
@@ -916,6 +992,15 @@ void Measure(const fs::path& content, bool details) {
 int main(int argc, char** argv) {
     fs::path content = BRAMBLETON_CONTENT_DIR;
     bool details = false;
+    if (argc >= 4 && std::string_view(argv[1]) == "--row") {
+        try {
+            MeasureRow(argv[2], argv[3], argc > 4 ? std::optional<fs::path>(argv[4]) : std::nullopt);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "measure_clap_detection: %s\n", failure.what());
+            return 1;
+        }
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--content" && i + 1 < argc) {
@@ -931,7 +1016,8 @@ int main(int argc, char** argv) {
         } else if (argument == "--scaling" && i + 1 < argc && std::string_view(argv[i + 1]) == "amplitude") {
             ++i;
         } else {
-            std::fprintf(stderr, "usage: measure_clap_detection [--content DIR] [--details] [--scaling amplitude|power|length]\n");
+            std::fprintf(stderr, "usage: measure_clap_detection [--content DIR] [--details] [--scaling amplitude|power|length]\n"
+                                 "       measure_clap_detection --row NAME FILE [CLAP_TIMES_FILE]\n");
             return 2;
         }
     }
