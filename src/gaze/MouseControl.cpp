@@ -17,7 +17,11 @@ engine::Camera* MouseControl::TheCamera() {
 }
 
 void MouseControl::Update() {
-    if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) _locked = !_locked;
+    // On Android Escape is the back key: a phone has no mouse to look with, and an unlocked look
+    // would hold the head-tracked camera level every frame.
+    if (engine::Input::GetKeyDown(engine::KeyCode::Escape) && engine::Device::GetPlatform() != engine::Platform::Android) {
+        _locked = !_locked;
+    }
     if (_locked) return;
     engine::Camera* camera = TheCamera();
     if (camera == nullptr) return;
@@ -32,7 +36,7 @@ void MouseControl::Update() {
 }
 
 REGISTER_COMPONENT(MouseControl, "Corvane.Brambleton.MouseControl") {
-    type.Doc("Mouse look, locked outside the editor; Escape toggles the lock.")
+    type.Doc("Mouse look, locked outside the editor; Escape toggles the lock (not on Android, where it is the back key).")
         .Field("_camera", &MouseControl::_camera)
         .Field("_sensitivity", &MouseControl::_sensitivity)
         .State("_xRotation", &MouseControl::_xRotation)

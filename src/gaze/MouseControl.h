@@ -1,6 +1,6 @@
 #pragma once
 // Mouse look for working on the story at a desk: locked unless the app runs inside the
-// editor, with the escape key toggling the lock.
+// editor, with the escape key toggling the lock (except on Android, where it is the back key).
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

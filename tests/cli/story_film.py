@@ -57,7 +57,8 @@ def main():
         if volume < QUIET_DB:
             failures.append(f"the film is silent ({volume} dB) at {start:.1f} s, where {e['clip']} plays")
 
-    loads = [e for e in events if e["event"] == "scene-loaded" and e.get("mode") == "single"]
+    # The places the story goes to: a single load, or a swap that makes an additive load active.
+    loads = [e for e in events if e["event"] == "scene-activated"]
     ends = [e["time"] for e in loads[1:]] + [story_seconds]
     previous = None
     for load, end in zip(loads, ends):

@@ -86,9 +86,11 @@ TEST_F(BundledContentTest, TheCastsMaterialsImagesSoundsClipsAndControllersLoad)
             material->GetShader()->Name() == "Brambleton/MouthCameraAngleDependant") {
             EXPECT_EQ(material->GetFloat("_GradeValue"), 6.0f);
         }
-        // Gaze highlights and outlines draw in colours alone.
+        // The cast, the scenery and the pictures sample their texture; gaze highlights, outlines,
+        // the world fade, hue-turned UI images and the plain props draw in colours alone.
         const std::string& shader = material->GetShader()->Name();
-        if (shader != "Brambleton/Highlight" && shader != "Brambleton/Outline") {
+        if (shader == "Brambleton/Character" || shader == "Brambleton/MouthCameraAngleDependant" ||
+            shader == "Brambleton/Eyes" || shader == "Unlit/Texture") {
             EXPECT_NE(material->MainTexture(), nullptr);
         }
     }

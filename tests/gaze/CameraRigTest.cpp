@@ -162,6 +162,23 @@ TEST_F(MouseControlTest, LockedOutsideTheEditorAndEscapeTogglesOncePerPress) {
     EXPECT_TRUE(mouse.Locked());
 }
 
+TEST_F(MouseControlTest, OnAndroidTheBackKeyLeavesTheLookLockedAndTheCameraAsTheHeadTurnedIt) {
+    device->SetPlatform(engine::Platform::Android);
+    MouseControl& mouse = Make();
+    const engine::Quaternion head = engine::Quaternion::Euler(-20, 35, 5);
+    camera->GetTransform().SetLocalRotation(head);
+    input->Push(InputEvent::KeyDown(engine::KeyCode::Escape));
+    Step();
+    input->Push(InputEvent::KeyUp(engine::KeyCode::Escape));
+    Step();
+    EXPECT_TRUE(mouse.Locked());
+    const engine::Vector3 forward = camera->GetTransform().Forward();
+    const engine::Vector3 expected = head * engine::Vector3::Forward;
+    EXPECT_NEAR(forward.x, expected.x, 1e-5f);
+    EXPECT_NEAR(forward.y, expected.y, 1e-5f) << "still looking up as the head does";
+    EXPECT_NEAR(forward.z, expected.z, 1e-5f);
+}
+
 TEST_F(MouseControlTest, InTheEditorTheMouseTurnsTheViewAndThePitchStopsAtStraightUp) {
     device->SetEditor(true);
     MouseControl& mouse = Make();

@@ -128,10 +128,13 @@ AsyncOperation SceneManager::UnloadSceneAsync(std::string_view name) {
 Scene& SceneManager::GetActiveScene() const { return World::Current().ActiveScene(); }
 
 bool SceneManager::SetActiveScene(Scene& scene) {
-    if (!World::Current().SetActiveScene(scene)) {
+    World& world = World::Current();
+    const Scene* before = &world.ActiveScene();
+    if (!world.SetActiveScene(scene)) {
         Log::Warning("Scene '" + scene.Name() + "' is not loaded, so it cannot become the active scene");
         return false;
     }
+    if (before != &scene) activeSceneChanged(scene);
     return true;
 }
 
@@ -239,6 +242,7 @@ bool SceneManager::ContinueBuilding() {
                 sceneUnloaded(name);
             }
             world.SetActiveScene(scene);
+            activeSceneChanged(scene);
         }
         b.waking = true;
         // A frame whose budget the build has spent wakes nothing more: the waking starts fresh

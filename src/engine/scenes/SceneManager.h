@@ -69,6 +69,10 @@ public:
     Callback<Scene&, LoadSceneMode> sceneLoaded;
     // Told after a scene has been unloaded.
     Callback<const std::string&> sceneUnloaded;
+    // Told when another scene becomes the active one: by a single load (before its sceneLoaded)
+    // or by SetActiveScene, as a swap through an additive load does. An overlay loaded
+    // additively that nobody makes active is not told.
+    Callback<Scene&> activeSceneChanged;
 
     void OnSceneLoads() override;
 

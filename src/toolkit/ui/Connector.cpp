@@ -24,25 +24,23 @@ void Connector::LateUpdate() {
     if (onLateUpdate) ConnectNow();
 }
 
-engine::Canvas* Connector::Canvas() {
-    if (canvas.IsAbsent() && line) canvas = line->GetComponentInParent<engine::Canvas>(true);
-    return canvas.Get();
-}
-
 void Connector::ConnectNow() {
     engine::RectTransform* start = from.Get();
     engine::RectTransform* end = to.Get();
     engine::RectTransform* bar = line.Get();
     if (start == nullptr || end == nullptr || bar == nullptr) return;
-    const engine::Vector3 a = start->GetTransform().Position();
-    const engine::Vector3 b = end->GetTransform().Position();
-    engine::Canvas* c = Canvas();
-    const float scale = c != nullptr && c->ScaleFactor() > 0 ? c->ScaleFactor() : 1.0f;
+    engine::Transform& t = bar->GetTransform();
+    // Measured where the line lives, in its parent's units: on a screen canvas those are the
+    // canvas's scaled pixels, on a world canvas its own units however far it is scaled or turned.
+    const engine::Transform* parent = t.Parent();
+    const auto local = [parent](const engine::Vector3& p) { return parent != nullptr ? parent->InverseTransformPoint(p) : p; };
+    const engine::Vector3 a = local(start->GetTransform().Position());
+    const engine::Vector3 b = local(end->GetTransform().Position());
     bar->SetPivot({0, 0.5f});
-    bar->GetTransform().SetPosition(a);
-    bar->SetSizeWithCurrentAnchors(engine::RectAxis::Horizontal, engine::Vector3::Distance(a, b) / scale);
+    t.SetLocalPosition(a);
+    bar->SetSizeWithCurrentAnchors(engine::RectAxis::Horizontal, engine::Vector3::Distance(a, b));
     const float degrees = std::atan2(b.y - a.y, b.x - a.x) * engine::kRad2Deg;
-    bar->GetTransform().SetRotation(engine::Quaternion::Euler(0, 0, degrees));
+    t.SetLocalRotation(engine::Quaternion::Euler(0, 0, degrees));
 }
 
 REGISTER_COMPONENT(Connector, "Corvane.Utilities.UI.Connector") {

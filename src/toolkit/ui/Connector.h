@@ -5,7 +5,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/reflection/TypeRegistry.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Corvane::Utilities::UI {
@@ -26,10 +25,8 @@ protected:
 private:
     engine::Routine ConnectNextFrame();
     void ConnectNow();
-    engine::Canvas* Canvas();
 
     engine::Ref<engine::RectTransform> line;
-    engine::Ref<engine::Canvas> canvas;
     bool onLateUpdate = false;
     engine::RoutineHandle connecting;
 };

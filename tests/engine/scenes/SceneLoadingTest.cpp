@@ -260,6 +260,30 @@ TEST_F(SceneLoadingTest, AsynchronousLoadCompletesInALaterFrameAndCanBeAwaited) 
     EXPECT_THAT(loaded, testing::ElementsAre("Async additive"));
 }
 
+TEST_F(SceneLoadingTest, TheActiveSceneChangeIsToldForSingleLoadsAndSwapsButNotForOverlays) {
+    Scene("Party", R"({ "objects": [ { "name": "Drum" } ] })");
+    Scene("Fade", R"({ "objects": [ { "name": "Cube" } ] })");
+    Scene("Menu", R"({ "objects": [ { "name": "Title" } ] })");
+    std::vector<std::string> activated;
+    manager->activeSceneChanged += [&activated](engine::Scene& scene) { activated.push_back(scene.Name()); };
+    manager->LoadScene("Party");
+    Step();
+    EXPECT_THAT(activated, testing::ElementsAre("Party"));
+    EXPECT_THAT(loaded, testing::ElementsAre("Party single")) << "told before the scene's load";
+    manager->LoadScene("Fade", LoadSceneMode::Additive);
+    manager->LoadScene("Menu", LoadSceneMode::Additive);
+    Step(2);
+    EXPECT_THAT(activated, testing::ElementsAre("Party")) << "additive loads leave the active scene";
+    engine::Scene* menu = manager->GetSceneByName("Menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(manager->SetActiveScene(*menu));
+    EXPECT_TRUE(manager->SetActiveScene(*menu));
+    EXPECT_THAT(activated, testing::ElementsAre("Party", "Menu")) << "once per change";
+    manager->UnloadSceneAsync("Fade");
+    Step();
+    EXPECT_THAT(activated, testing::ElementsAre("Party", "Menu")) << "an overlay leaving changes nothing";
+}
+
 TEST_F(SceneLoadingTest, UnloadDestroysTheScenesObjects) {
     Scene("Extra", R"({ "objects": [ { "name": "FromExtra", "components": [ { "type": "Tests.Recorder", "label": "x" } ] } ] })");
     manager->LoadScene("Extra", LoadSceneMode::Additive);

@@ -114,6 +114,44 @@ TEST_F(UtilitiesTest, TheConnectorStretchesTheLineBetweenItsEndsOnTheNextFrame) 
     EXPECT_NEAR(line.GetTransform().EulerAngles().z, 53.1301f, 1e-2f);
 }
 
+TEST_F(UtilitiesTest, OnAWorldCanvasTheConnectorDrawsTheLineInTheCanvasPlaneInCanvasUnits) {
+    // A card hung in the world: scaled to centimetres and tilted back. The line must lie in the
+    // card, as long as the gap in the card's own units.
+    SceneObject& canvasObject = SceneObject::Create("Card");
+    canvasObject.AddComponent<engine::RectTransform>();
+    canvasObject.AddComponent<engine::Canvas>().SetRenderMode(engine::RenderMode::WorldSpace);
+    canvasObject.GetTransform().SetPosition({0, 1.8f, 2.4f});
+    canvasObject.GetTransform().SetLocalRotation(engine::Quaternion::Euler(-15, 0, 0));
+    canvasObject.GetTransform().SetLocalScale({0.01f, 0.01f, 0.01f});
+    auto place = [&](const char* name, engine::Vector3 local) -> SceneObject& {
+        SceneObject& object = SceneObject::Create(name);
+        object.GetTransform().SetParent(&canvasObject.GetTransform());
+        object.AddComponent<engine::RectTransform>();
+        object.GetTransform().SetLocalPosition(local);
+        return object;
+    };
+    place("From", {-170, 140, 0});
+    place("To", {170, 140, 0});
+    SceneObject& line = place("Line", {0, 0, 0});
+    auto& connector = testsupport::AddAuthored<UI::Connector>(
+        line, "Corvane.Utilities.UI.Connector",
+        engine::Json{{"from", "#From"}, {"to", "#To"}, {"line", "#Line"}});
+    connector.Connect();
+    Step();
+    const auto* rect = line.GetComponent<engine::RectTransform>();
+    EXPECT_NEAR(rect->GetRect().width, 340, 1e-2f) << "the gap in the card's units, not in metres";
+    const engine::Vector3 local = line.GetTransform().LocalPosition();
+    EXPECT_NEAR(local.x, -170, 1e-3f);
+    EXPECT_NEAR(local.y, 140, 1e-3f);
+    EXPECT_NEAR(local.z, 0, 1e-3f);
+    const engine::Vector3 along = line.GetTransform().Rotation() * engine::Vector3::Right;
+    const engine::Vector3 card = canvasObject.GetTransform().Rotation() * engine::Vector3::Right;
+    EXPECT_NEAR(engine::Vector3::Dot(along, card), 1, 1e-4f) << "level within the card";
+    const engine::Vector3 up = line.GetTransform().Rotation() * engine::Vector3::Up;
+    const engine::Vector3 cardUp = canvasObject.GetTransform().Rotation() * engine::Vector3::Up;
+    EXPECT_NEAR(engine::Vector3::Dot(up, cardUp), 1, 1e-4f) << "keeps the card's tilt";
+}
+
 // Records the drag messages it receives.
 class DragListener : public engine::Component {
     REFLECTED_TYPE(DragListener);

@@ -274,6 +274,7 @@ bool ScenarioRun::SetUp(std::ostream& err) {
                               Json{{"scene", scene.Name()}, {"mode", mode == LoadSceneMode::Single ? "single" : "additive"}});
     };
     scenes.sceneUnloaded += [](const std::string& name) { engine::Trace::Record("scene-unloaded", Json{{"scene", name}}); };
+    scenes.activeSceneChanged += [](Scene& scene) { engine::Trace::Record("scene-activated", Json{{"scene", scene.Name()}}); };
     if (!scenes.SceneExists(scenario_.startScene)) {
         err << "brambleton run: there is no scene '" << scenario_.startScene << "' in '" << options_.content.string()
             << "' (looked for Scenes/" << scenario_.startScene << ".scene.json)\n";

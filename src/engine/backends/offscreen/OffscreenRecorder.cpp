@@ -55,10 +55,10 @@ bool OffscreenRecorder::OnStarted(Engine& engine, std::string& error) {
         if (!film_.Begin(options_.filmVideo, options_.width, options_.height, std::max(options_.fps, 1), error)) return false;
         filming_ = true;
         if (auto* scenes = engine.GetModule<SceneManager>()) {
-            // Frames drawn before this call belong to the scene that is being replaced.
-            scenes->sceneLoaded += [this](Scene&, LoadSceneMode mode) {
-                if (mode == LoadSceneMode::Single) sheet_.EndScene();
-            };
+            // Frames drawn before this call belong to the scene that is being replaced: one
+            // picture per place the story goes to, whether by a single load or by a swap, and
+            // none for an overlay such as the frame-rate display.
+            scenes->activeSceneChanged += [this](Scene&) { sheet_.EndScene(); };
         }
     }
     nextEvery_ = options_.every;
