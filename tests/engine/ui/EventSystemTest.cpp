@@ -4,7 +4,10 @@
 #include <sstream>
 
 #include "UiScene.h"
+#include "engine/backends/headless/RunObserver.h"
 #include "engine/backends/headless/ScenarioRun.h"
+#include "engine/Engine.h"
+#include "engine/device/DeviceModule.h"
 #include "engine/input/InputModule.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -165,7 +168,7 @@ protected:
               { "type": "MeshRenderer", "materials": ["Materials/Red"], "shadowCastingMode": "Off" } ] },
           { "id": "events", "name": "EventSystem", "components": [ { "type": "EventSystem" } ] },
           { "id": "canvas", "name": "Canvas", "components": [
-              { "type": "RectTransform" }, { "type": "Canvas" }, { "type": "GraphicRaycaster" } ],
+              { "type": "RectTransform" }, { "type": "Canvas", "referenceHeight": 720 }, { "type": "GraphicRaycaster" } ],
             "children": [
               { "id": "play", "name": "Play", "components": [
                   { "type": "RectTransform", "anchoredPosition": [300, -200], "sizeDelta": [160, 60] },
@@ -209,6 +212,33 @@ TEST_F(UiScenarioTest, ClickAndPressReachTheButton) {
         if (c.code != 0) {
             EXPECT_THAT(err, HasSubstr(c.message));
         }
+    }
+}
+
+// A picture of another size than the scenario's screen (render --size) is drawn on a screen of
+// that size; a touch written for the scenario's screen must still land on the same button of a
+// canvas that scales with the screen.
+TEST_F(UiScenarioTest, TouchesLandOnTheSameSpotWhenTheScreenIsAnotherSize) {
+    class ScreenSize final : public engine::RunObserver {
+    public:
+        ScreenSize(int width, int height) : width_(width), height_(height) {}
+        bool OnStarted(engine::Engine& engine, std::string&) override {
+            engine.GetModule<engine::DeviceModule>()->SetScreenSize(width_, height_);
+            return true;
+        }
+
+    private:
+        int width_, height_;
+    };
+    // The play button's centre on the 1280 x 720 screen the scenario is written for.
+    const std::string tap = R"([{ "at": 0.5, "touch": { "finger": 0, "phase": "began", "position": [940, 160] } },
+        { "at": 0.55, "touch": { "finger": 0, "phase": "ended", "position": [940, 160] } },
+        { "at": 0.6, "expect": { "active": "flag", "equals": false } }])";
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{640, 360}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        ScreenSize screen(width, height);
+        runOptions.observer = &screen;
+        EXPECT_EQ(Run(tap), 0) << err;
     }
 }
 

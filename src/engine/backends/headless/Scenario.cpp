@@ -9,6 +9,7 @@
 #include "engine/assets/FileBytes.h"
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/core/World.h"
+#include "engine/device/DeviceModule.h"
 #include "engine/input/DeviceAttitude.h"
 #include "engine/input/InputModule.h"
 #include "engine/input/KeyCode.h"
@@ -317,6 +318,17 @@ void PerformTouch(ScenarioRun& run, const ScenarioStep& step) {
     const int finger = t.value("finger", 0);
     Vector2 position;
     if (t.contains("position")) position = Vector2(t["position"][0].get<float>(), t["position"][1].get<float>());
+    // Positions are written for the scenario's screen; a picture of another size (render --size)
+    // is another screen, on which the touch lands on the same spot of the layout.
+    const Json& device = run.GetScenario().device;
+    float authoredWidth = DeviceModule::kDefaultScreenWidth;
+    float authoredHeight = DeviceModule::kDefaultScreenHeight;
+    if (device.contains("screen")) {
+        authoredWidth = device["screen"][0].get<float>();
+        authoredHeight = device["screen"][1].get<float>();
+    }
+    position.x *= static_cast<float>(run.Device().ScreenWidth()) / authoredWidth;
+    position.y *= static_cast<float>(run.Device().ScreenHeight()) / authoredHeight;
     const std::string phase = t["phase"].get<std::string>();
     if (phase == "began") run.Input().Push(InputEvent::TouchBegin(finger, position));
     if (phase == "moved") run.Input().Push(InputEvent::TouchMove(finger, position));
