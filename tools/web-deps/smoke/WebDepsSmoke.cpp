@@ -78,18 +78,28 @@ void Audio() {
               Peak(claps.samples) > 0.01f && Peak(claps.samples) <= 1.0f,
           "flac", std::to_string(claps.samples.size()) + " samples, peak " + std::to_string(Peak(claps.samples)));
 
-    // Resampled to 16 kHz, the clip keeps its length in seconds and its loudness.
+    // Resampled to 16 kHz, the clip keeps its length in seconds and its loudness, in the quality
+    // the engine uses (single-precision engine) and the very high one (double precision).
     if (voice.rate <= 0) return;
     const double ratio = 16000.0 / voice.rate;
-    std::vector<float> resampled(static_cast<std::size_t>(voice.samples.size() * ratio + 64));
-    std::size_t produced = 0;
-    const soxr_error_t error = soxr_oneshot(voice.rate, 16000, 1, voice.samples.data(), voice.samples.size(), nullptr,
-                                            resampled.data(), resampled.size(), &produced, nullptr, nullptr, nullptr);
-    resampled.resize(produced);
     const double expected = voice.samples.size() * ratio;
-    Check(error == nullptr && std::fabs(static_cast<double>(produced) - expected) <= 2 &&
-              std::fabs(Peak(resampled) - voicePeak) < 0.25f * voicePeak,
-          "soxr", std::to_string(produced) + " samples at 16 kHz (expected " + std::to_string(expected) + ")");
+    const struct {
+        unsigned long recipe;
+        const char* name;
+    } qualities[] = {{SOXR_HQ, "HQ"}, {SOXR_VHQ, "VHQ"}};
+    for (const auto& quality : qualities) {
+        const soxr_quality_spec_t spec = soxr_quality_spec(quality.recipe, 0);
+        std::vector<float> resampled(static_cast<std::size_t>(expected + 64));
+        std::size_t produced = 0;
+        const soxr_error_t error = soxr_oneshot(voice.rate, 16000, 1, voice.samples.data(), voice.samples.size(),
+                                                nullptr, resampled.data(), resampled.size(), &produced, nullptr,
+                                                &spec, nullptr);
+        resampled.resize(produced);
+        Check(error == nullptr && std::fabs(static_cast<double>(produced) - expected) <= 2 &&
+                  std::fabs(Peak(resampled) - voicePeak) < 0.25f * voicePeak,
+              "soxr", std::string(quality.name) + ": " + std::to_string(produced) + " samples at 16 kHz (expected " +
+                          std::to_string(expected) + ")");
+    }
 }
 
 void Fft() {
