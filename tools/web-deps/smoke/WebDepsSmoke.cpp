@@ -138,27 +138,37 @@ void Physics() {
     const float y2d = ball->GetPosition().y;
     Check(std::fabs(y2d - 0.5f) < 0.05f, "box2d", "the ball rests at " + std::to_string(y2d));
 
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dynamics(&dispatcher, &broadphase, &solver, &configuration);
-    dynamics.setGravity(btVector3(0, -9.8f, 0));
-    btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
-    btDefaultMotionState planeMotion;
-    btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, &planeMotion, &plane));
-    dynamics.addRigidBody(&floor);
+    // Each shape dropped from 3 m onto a static box comes to rest on its top face (y = 0): a
+    // sphere against the box, a box against the box, a capsule lying on its side.
     btSphereShape sphere(0.5f);
-    btVector3 inertia;
-    sphere.calculateLocalInertia(1, inertia);
-    btDefaultMotionState sphereMotion(btTransform(btQuaternion::getIdentity(), btVector3(0, 3, 0)));
-    btRigidBody body(btRigidBody::btRigidBodyConstructionInfo(1, &sphereMotion, &sphere, inertia));
-    dynamics.addRigidBody(&body);
-    for (int i = 0; i < 240; ++i) dynamics.stepSimulation(1.0f / 60.0f, 1);
-    const float y3d = body.getWorldTransform().getOrigin().y();
-    Check(std::fabs(y3d - 0.5f) < 0.05f, "bullet", "the sphere rests at " + std::to_string(y3d));
-    dynamics.removeRigidBody(&body);
-    dynamics.removeRigidBody(&floor);
+    btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+    btCapsuleShapeX capsule(0.5f, 1.0f);
+    const struct {
+        btCollisionShape* shape;
+        const char* name;
+    } shapes[] = {{&sphere, "sphere"}, {&box, "box"}, {&capsule, "capsule"}};
+    for (const auto& drop : shapes) {
+        btDefaultCollisionConfiguration configuration;
+        btCollisionDispatcher dispatcher(&configuration);
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld dynamics(&dispatcher, &broadphase, &solver, &configuration);
+        dynamics.setGravity(btVector3(0, -9.8f, 0));
+        btBoxShape groundShape(btVector3(10, 1, 10));
+        btDefaultMotionState groundMotion(btTransform(btQuaternion::getIdentity(), btVector3(0, -1, 0)));
+        btRigidBody ground3d(btRigidBody::btRigidBodyConstructionInfo(0, &groundMotion, &groundShape));
+        dynamics.addRigidBody(&ground3d);
+        btVector3 inertia;
+        drop.shape->calculateLocalInertia(1, inertia);
+        btDefaultMotionState motion(btTransform(btQuaternion::getIdentity(), btVector3(0, 3, 0)));
+        btRigidBody body(btRigidBody::btRigidBodyConstructionInfo(1, &motion, drop.shape, inertia));
+        dynamics.addRigidBody(&body);
+        for (int i = 0; i < 240; ++i) dynamics.stepSimulation(1.0f / 60.0f, 1);
+        const float y3d = body.getWorldTransform().getOrigin().y();
+        Check(std::fabs(y3d - 0.5f) < 0.05f, "bullet", std::string("the ") + drop.name + " rests at " + std::to_string(y3d));
+        dynamics.removeRigidBody(&body);
+        dynamics.removeRigidBody(&ground3d);
+    }
 }
 
 void Images() {
