@@ -53,30 +53,36 @@ Sound Decode(const char* path) {
     sound.rate = info.samplerate;
     std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
     const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
-    for (sf_count_t i = 0; i < read; ++i) sound.samples.push_back(frames[static_cast<std::size_t>(i * info.channels)]);
+    for (sf_count_t i = 0; i < read; ++i)
+        sound.samples.push_back(frames[static_cast<std::size_t>(i * info.channels)]);
     sf_close(file);
     return sound;
 }
 
 float Peak(const std::vector<float>& samples) {
     float peak = 0;
-    for (float s : samples) peak = std::max(peak, std::isfinite(s) ? std::fabs(s) : 1e9f);
+    for (float s : samples)
+        peak = std::max(peak, std::isfinite(s) ? std::fabs(s) : 1e9f);
     return peak;
 }
 
 void Audio() {
     const Sound voice = Decode("/smoke/voice.ogg");
-    Check((voice.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && (voice.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS,
+    Check((voice.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG &&
+              (voice.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS,
           "sndfile", "the narration clip opens as Ogg Vorbis");
     const float voicePeak = Peak(voice.samples);
-    Check(voice.samples.size() > static_cast<std::size_t>(voice.rate) / 4 && voicePeak > 0.05f && voicePeak <= 1.5f,
-          "vorbis", std::to_string(voice.samples.size()) + " samples at " + std::to_string(voice.rate) +
-                        " Hz, peak " + std::to_string(voicePeak));
+    Check(voice.samples.size() > static_cast<std::size_t>(voice.rate) / 4 && voicePeak > 0.05f &&
+              voicePeak <= 1.5f,
+          "vorbis",
+          std::to_string(voice.samples.size()) + " samples at " + std::to_string(voice.rate) + " Hz, peak " +
+              std::to_string(voicePeak));
 
     const Sound claps = Decode("/smoke/claps.flac");
     Check((claps.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && claps.samples.size() > 1000 &&
               Peak(claps.samples) > 0.01f && Peak(claps.samples) <= 1.0f,
-          "flac", std::to_string(claps.samples.size()) + " samples, peak " + std::to_string(Peak(claps.samples)));
+          "flac",
+          std::to_string(claps.samples.size()) + " samples, peak " + std::to_string(Peak(claps.samples)));
 
     // Resampled to 16 kHz, the clip keeps its length in seconds and its loudness, in the quality
     // the engine uses (single-precision engine) and the very high one (double precision).
@@ -91,14 +97,15 @@ void Audio() {
         const soxr_quality_spec_t spec = soxr_quality_spec(quality.recipe, 0);
         std::vector<float> resampled(static_cast<std::size_t>(expected + 64));
         std::size_t produced = 0;
-        const soxr_error_t error = soxr_oneshot(voice.rate, 16000, 1, voice.samples.data(), voice.samples.size(),
-                                                nullptr, resampled.data(), resampled.size(), &produced, nullptr,
-                                                &spec, nullptr);
+        const soxr_error_t error =
+            soxr_oneshot(voice.rate, 16000, 1, voice.samples.data(), voice.samples.size(), nullptr,
+                         resampled.data(), resampled.size(), &produced, nullptr, &spec, nullptr);
         resampled.resize(produced);
         Check(error == nullptr && std::fabs(static_cast<double>(produced) - expected) <= 2 &&
                   std::fabs(Peak(resampled) - voicePeak) < 0.25f * voicePeak,
-              "soxr", std::string(quality.name) + ": " + std::to_string(produced) + " samples at 16 kHz (expected " +
-                          std::to_string(expected) + ")");
+              "soxr",
+              std::string(quality.name) + ": " + std::to_string(produced) + " samples at 16 kHz (expected " +
+                  std::to_string(expected) + ")");
     }
 }
 
@@ -108,7 +115,8 @@ void Fft() {
     kiss_fftr_cfg config = kiss_fftr_alloc(n, 0, nullptr, nullptr);
     std::vector<kiss_fft_scalar> in(n);
     std::vector<kiss_fft_cpx> out(n / 2 + 1);
-    for (int i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = std::sin(2.0f * 3.14159265f * 1000.0f * i / 16000.0f);
+    for (int i = 0; i < n; ++i)
+        in[static_cast<std::size_t>(i)] = std::sin(2.0f * 3.14159265f * 1000.0f * i / 16000.0f);
     kiss_fftr(config, in.data(), out.data());
     kiss_fftr_free(config);
     int peak = 0;
@@ -134,7 +142,8 @@ void Physics() {
     b2CircleShape circle;
     circle.m_radius = 0.5f;
     ball->CreateFixture(&circle, 1.0f);
-    for (int i = 0; i < 240; ++i) world.Step(1.0f / 60.0f, 8, 3);
+    for (int i = 0; i < 240; ++i)
+        world.Step(1.0f / 60.0f, 8, 3);
     const float y2d = ball->GetPosition().y;
     Check(std::fabs(y2d - 0.5f) < 0.05f, "box2d", "the ball rests at " + std::to_string(y2d));
 
@@ -163,9 +172,11 @@ void Physics() {
         btDefaultMotionState motion(btTransform(btQuaternion::getIdentity(), btVector3(0, 3, 0)));
         btRigidBody body(btRigidBody::btRigidBodyConstructionInfo(1, &motion, drop.shape, inertia));
         dynamics.addRigidBody(&body);
-        for (int i = 0; i < 240; ++i) dynamics.stepSimulation(1.0f / 60.0f, 1);
+        for (int i = 0; i < 240; ++i)
+            dynamics.stepSimulation(1.0f / 60.0f, 1);
         const float y3d = body.getWorldTransform().getOrigin().y();
-        Check(std::fabs(y3d - 0.5f) < 0.05f, "bullet", std::string("the ") + drop.name + " rests at " + std::to_string(y3d));
+        Check(std::fabs(y3d - 0.5f) < 0.05f, "bullet",
+              std::string("the ") + drop.name + " rests at " + std::to_string(y3d));
         dynamics.removeRigidBody(&body);
         dynamics.removeRigidBody(&ground3d);
     }
@@ -176,8 +187,8 @@ void Images() {
     const std::vector<unsigned char> bytes = ReadFile("/smoke/palette.png");
     auto be32 = [&](std::size_t at) {
         return bytes.size() < at + 4 ? 0u
-                                      : (unsigned{bytes[at]} << 24 | unsigned{bytes[at + 1]} << 16 |
-                                         unsigned{bytes[at + 2]} << 8 | bytes[at + 3]);
+                                     : (unsigned{bytes[at]} << 24 | unsigned{bytes[at + 1]} << 16 |
+                                        unsigned{bytes[at + 2]} << 8 | bytes[at + 3]);
     };
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -188,18 +199,21 @@ void Images() {
         pixels.resize(PNG_IMAGE_SIZE(image));
         decoded = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
     }
-    const bool varied = decoded && std::any_of(pixels.begin(), pixels.end(), [&](unsigned char p) { return p != pixels[0]; });
+    const bool varied =
+        decoded && std::any_of(pixels.begin(), pixels.end(), [&](unsigned char p) { return p != pixels[0]; });
     Check(decoded && image.width == be32(16) && image.height == be32(20) && varied, "libpng",
           std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels decoded");
 
     // A gradient through JPEG and back stays within a few levels.
     const int w = 64, h = 32;
     std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
-    for (int i = 0; i < w * h * 3; ++i) rgb[static_cast<std::size_t>(i)] = static_cast<unsigned char>((i / 3 % w) * 4);
+    for (int i = 0; i < w * h * 3; ++i)
+        rgb[static_cast<std::size_t>(i)] = static_cast<unsigned char>((i / 3 % w) * 4);
     tjhandle compressor = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long jpegSize = 0;
-    bool ok = tjCompress2(compressor, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &jpegSize, TJSAMP_444, 95, 0) == 0;
+    bool ok =
+        tjCompress2(compressor, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &jpegSize, TJSAMP_444, 95, 0) == 0;
     tjDestroy(compressor);
     std::vector<unsigned char> back(rgb.size());
     tjhandle decompressor = tjInitDecompress();
@@ -207,8 +221,10 @@ void Images() {
     tjDestroy(decompressor);
     tjFree(jpeg);
     int worst = 0;
-    for (std::size_t i = 0; i < rgb.size(); ++i) worst = std::max(worst, std::abs(int{rgb[i]} - int{back[i]}));
-    Check(ok && worst <= 8, "turbojpeg", std::to_string(jpegSize) + " bytes, worst error " + std::to_string(worst));
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        worst = std::max(worst, std::abs(int{rgb[i]} - int{back[i]}));
+    Check(ok && worst <= 8, "turbojpeg",
+          std::to_string(jpegSize) + " bytes, worst error " + std::to_string(worst));
 }
 
 void Font() {
@@ -223,13 +239,14 @@ void Font() {
         width = bitmap.width;
         rows = bitmap.rows;
         for (unsigned y = 0; y < rows; ++y) {
-            for (unsigned x = 0; x < width; ++x) inked += bitmap.buffer[y * static_cast<unsigned>(bitmap.pitch) + x] > 128;
+            for (unsigned x = 0; x < width; ++x)
+                inked += bitmap.buffer[y * static_cast<unsigned>(bitmap.pitch) + x] > 128;
         }
     }
     // A 48 px capital stands between a third and all of the size, and ink covers part of its box.
     Check(ok && rows >= 16 && rows <= 48 && inked > 0 && inked < static_cast<int>(width * rows), "freetype",
-          "'A' at 48 px is " + std::to_string(width) + "x" + std::to_string(rows) + ", " + std::to_string(inked) +
-              " pixels inked");
+          "'A' at 48 px is " + std::to_string(width) + "x" + std::to_string(rows) + ", " +
+              std::to_string(inked) + " pixels inked");
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
 }
@@ -252,7 +269,8 @@ void HeadersAndModels() {
     tinygltf::TinyGLTF loader;
     tinygltf::Model model;
     std::string error, warning;
-    const std::string gltf = R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"name":"bear"}]})";
+    const std::string gltf =
+        R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"name":"bear"}]})";
     const bool loaded = loader.LoadASCIIFromString(&model, &error, &warning, gltf.c_str(),
                                                    static_cast<unsigned>(gltf.size()), "");
     Check(loaded && model.nodes.size() == 1 && model.nodes[0].name == "bear", "tinygltf",
