@@ -1,0 +1,59 @@
+#include "engine/backends/web/WebHead.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/DeviceAttitude.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputModule.h"
+#include "engine/render/Camera.h"
+#include "engine/xr/XRModule.h"
+
+namespace engine::web {
+
+Quaternion WebHead::AttitudeFromOrientation(double alpha, double beta, double gamma, double screenAngle) {
+    const auto turn = [](double degrees, Vector3 axis) { return Quaternion::AngleAxis(static_cast<float>(degrees), axis); };
+    // Angle-axis quaternions compose the same in either handedness; the axes are the device's.
+    return turn(alpha, Vector3(0, 0, 1)) * turn(beta, Vector3(1, 0, 0)) * turn(gamma, Vector3(0, 1, 0)) *
+           turn(-screenAngle, Vector3(0, 0, 1));
+}
+
+void WebHead::SetOrientation(double alpha, double beta, double gamma, double screenAngle) {
+    if (!std::isfinite(alpha) || !std::isfinite(beta) || !std::isfinite(gamma)) return;  // a sensor not ready yet
+    attitude_ = AttitudeFromOrientation(alpha, beta, gamma, std::isfinite(screenAngle) ? screenAngle : 0.0);
+    hasOrientation_ = true;
+}
+
+void WebHead::Turn(float yawDegrees, float pitchDegrees) {
+    if (hasOrientation_) return;
+    yaw_ = std::remainder(yaw_ + yawDegrees, 360.0f);
+    pitch_ = std::clamp(pitch_ + pitchDegrees, -kMaxPitch, kMaxPitch);
+}
+
+Quaternion WebHead::Pose() const {
+    if (hasOrientation_) return ViewForDeviceAttitude(attitude_);
+    return Quaternion::Euler(-pitch_, yaw_, 0.0f);
+}
+
+void WebHead::Report(InputModule& input) {
+    const Quaternion attitude = hasOrientation_ ? attitude_ : DeviceAttitudeForView(Pose());
+    input.Push(InputEvent::GyroAttitude(attitude));
+    input.Push(InputEvent::GyroGravity(Pose() * Vector3(0.0f, -1.0f, 0.0f)));
+    lastAttitude_ = attitude;
+}
+
+void WebHead::OnInput() {
+    const Quaternion pose = Pose();
+    if (XRModule* xr = XRModule::Current()) xr->SetHeadPose(pose);
+    const XRModule* xr = XRModule::Current();
+    const bool tracking = (xr != nullptr && xr->AreSubsystemsRunning()) || !Input::Gyro().Enabled();
+    Camera* main = Camera::Main();
+    if (main == nullptr || !tracking) return;
+    if (camera_.Get() != main) {
+        camera_ = main;
+        base_ = main->GetTransform().LocalRotation();
+    }
+    main->GetTransform().SetLocalRotation(base_ * pose);
+}
+
+}  // namespace engine::web
