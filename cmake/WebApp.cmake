@@ -25,7 +25,7 @@ target_link_options(brambleton-web PRIVATE
   -sINITIAL_MEMORY=134217728
   -sTOTAL_STACK=1048576
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sEXPORTED_RUNTIME_METHODS=[]
+  -sEXPORTED_RUNTIME_METHODS=[FS,addRunDependency,removeRunDependency]
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
   # Debian's emscripten 3.1.6 calls its HTML minifier with a broken argument list.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <variant>
 
 #include "engine/Engine.h"
 #include "engine/assets/ResourceStore.h"
@@ -29,6 +30,7 @@
 #include "engine/log/Log.h"
 #include "engine/scenes/SceneManager.h"
 #include "engine/settings/Settings.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/time/Time.h"
 #include "engine/trace/Trace.h"
 #include "engine/xr/XRModule.h"
@@ -112,7 +114,6 @@ private:
     double last_ = 0;
     std::int64_t frames_ = 0;
     bool dragging_ = false;
-    bool settingsWritten_ = false;
 };
 
 bool Player::OpenCanvas() {
@@ -164,8 +165,6 @@ void Player::RestoreSettings() {
 }
 
 void Player::KeepSettings() {
-    if (!settingsWritten_) return;
-    settingsWritten_ = false;
     std::ifstream file(options_.dataDirectory / "settings.json", std::ios::binary);
     if (!file) return;
     std::ostringstream text;
@@ -177,12 +176,7 @@ void Player::KeepSettings() {
 bool Player::SetUpEngine() {
     RestoreSettings();
     engine_ = std::make_unique<Engine>();
-    auto& trace = engine_->AddModule<TraceModule>(options_.trace ? "/dev/stdout" : "");
-    // The settings store writes its file atomically in the page's memory; each write is then
-    // kept in the browser's storage, read back at the next visit.
-    trace.Listen([this](const TraceEvent& event) {
-        if (event.event == "settings-written") settingsWritten_ = true;
-    });
+    engine_->AddModule<TraceModule>(options_.trace ? "/dev/stdout" : "");
     input_ = &engine_->AddModule<InputModule>();
     device_ = &engine_->AddModule<DeviceModule>();
     // A phone's browser: its back key is the browser's back, which the story hears as Escape.
@@ -196,7 +190,19 @@ bool Player::SetUpEngine() {
     });
     UpdateCanvasSize();
 
-    engine_->AddModule<SettingsModule>(options_.dataDirectory);
+    auto& settings = engine_->AddModule<SettingsModule>(options_.dataDirectory);
+    // The settings store writes its file atomically in the page's memory; each write is then
+    // kept in the browser's storage, read back at the next visit.
+    settings.Store().onWritten = [this] {
+        Trace::Record("settings-written");
+        KeepSettings();
+    };
+    settings.Store().onChanged = [&settings](const std::string& key) {
+        Json fields{{"key", key}};
+        const auto& values = settings.Store().Values();
+        if (auto it = values.find(key); it != values.end()) std::visit([&](const auto& v) { fields["value"] = v; }, it->second);
+        Trace::Record("setting-changed", std::move(fields));
+    };
     engine_->AddModule<ResourcesModule>(options_.content);
     auto& scenes = engine_->AddModule<SceneManager>();
     scenes.SetDeterministic(false);
@@ -406,7 +412,6 @@ void Player::Frame() {
     engine_->Step(frames_ == 0 ? 0.0 : delta);
     speaker_.Submit();
     ++frames_;
-    KeepSettings();
     const bool stereo = Stereo();
     if (stereo != wasStereo) brambleton_viewer_shown(stereo ? 1 : 0);
     view_.Draw(width_, height_, stereo);
