@@ -7,6 +7,8 @@ driven over the DevTools protocol (tools/web/cdp.py).
                runner's, frame for frame
   gaze         the story scene turns with the device orientation the browser reports (a
                scripted override) until the gaze pointer finds the next button
+  viewer       the page's viewer switch starts the stereo view and its close control ends it;
+               the browser's back is the story's back key
   claps        claps played into Chromium's fake microphone are counted by the clap scene;
                a refused microphone shows the page's message and the scene goes on by its fallback
   settings     a language picked in one visit is the stored choice after a reload
@@ -149,6 +151,35 @@ class Checks:
             self.expect(found is not None and "Next Button" in found,
                         f"turning the phone never brought the gaze onto the next button (last: {found})")
 
+    # --- the viewer switch, its close control and the back key ---
+    def wait_page_event(self, browser, what, detail, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            events = browser.evaluate("JSON.stringify(window.brambletonEvents)")
+            if [what, detail] in json.loads(events):
+                return True
+            browser.pump(0.2)
+        return False
+
+    def viewer(self):
+        with cdp.Browser() as browser:
+            browser.navigate(self.url(scene="Wood01_Morning", trace=1, size="640x360"))
+            self.expect(browser.wait_console(lambda l: '"scene-loaded"' in l, 60) is not None,
+                        "the story scene did not load in the page")
+            browser.evaluate("Module.brambleton.toggleViewer()")
+            self.expect(self.wait_page_event(browser, "viewer", "on"), "the viewer switch did not start the stereo view")
+            # A tap on the close control at the top centre leaves the viewer, as a viewer's lever does.
+            for kind in ("mousePressed", "mouseReleased"):
+                browser.command("Input.dispatchMouseEvent", type=kind, x=320, y=20, button="left", clickCount=1)
+            self.expect(self.wait_page_event(browser, "viewer", "off"), "the close control did not leave the viewer")
+            # The browser's back (a phone's back key) is the story's back key: home to the menu.
+            start = len(browser.console)
+            browser.evaluate("history.back()")
+            menu = browser.wait_console(lambda l: '"scene-loaded"' in l and '"Menu"' in l, 60, start)
+            self.expect(menu is not None, "the browser's back did not take the story home to the menu")
+            self.expect(browser.evaluate("history.state && history.state.brambleton") == "story",
+                        "the page gave up its own history entry, so the next back would leave it")
+
     # --- claps into the browser's microphone ---
     def make_clap_feed(self):
         """Three claps a second apart, then two seconds of quiet: Chromium loops the file."""
@@ -249,7 +280,7 @@ def main():
     parser.add_argument("--site", default=os.path.join(source, "build", "web", "site"))
     parser.add_argument("--content", default=os.path.join(source, "content"))
     parser.add_argument("--native", default=os.path.join(source, "build", "dev", "brambleton"))
-    parser.add_argument("--only", action="append", choices=["whole-story", "gaze", "claps", "settings", "pictures"])
+    parser.add_argument("--only", action="append", choices=["whole-story", "gaze", "viewer", "claps", "settings", "pictures"])
     parser.add_argument("--picture-at", type=float, default=12.0)
     parser.add_argument("--mean-tolerance", type=float, default=4.0)
     parser.add_argument("--far-tolerance", type=float, default=0.02)
@@ -273,7 +304,7 @@ def main():
 
     checks = Checks(args)
     try:
-        for name in args.only or ["whole-story", "gaze", "claps", "settings", "pictures"]:
+        for name in args.only or ["whole-story", "gaze", "viewer", "claps", "settings", "pictures"]:
             print(f"{name}:", flush=True)
             started = time.time()
             try:

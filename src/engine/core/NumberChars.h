@@ -11,11 +11,13 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
 #define BRAMBLETON_FLOAT_CHARS_FALLBACK 1
 #endif
 
@@ -29,27 +31,27 @@ To BitCast(const From& from) {
     return to;
 }
 
-#if !BRAMBLETON_FLOAT_CHARS_FALLBACK
-
+// What the web target uses, compiled everywhere so the native tests hold it to the standard's.
+namespace detail {
+// strtof for floats: parsing a double and narrowing it could round twice.
 template <class T>
-std::to_chars_result FloatToChars(char* first, char* last, T value) {
-    return std::to_chars(first, last, value);
+T ParseFloating(const char* text, char** end) {
+    if constexpr (std::is_same_v<T, float>) {
+        return std::strtof(text, end);
+    } else {
+        return static_cast<T>(std::strtod(text, end));
+    }
 }
-template <class T>
-std::from_chars_result FloatFromChars(const char* first, const char* last, T& value) {
-    return std::from_chars(first, last, value);
-}
-
-#else
+}  // namespace detail
 
 template <class T>
-std::to_chars_result FloatToChars(char* first, char* last, T value) {
+std::to_chars_result PortableFloatToChars(char* first, char* last, T value) {
     static_assert(std::is_floating_point_v<T>);
     char text[64];
     int length = 0;
     for (int precision = 1; precision <= 17; ++precision) {
         length = std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));
-        if (value != value || static_cast<T>(std::strtod(text, nullptr)) == value) break;
+        if (value != value || detail::ParseFloating<T>(text, nullptr) == value) break;
     }
     if (length < 0 || length > last - first) return {last, std::errc::value_too_large};
     std::memcpy(first, text, static_cast<std::size_t>(length));
@@ -57,7 +59,7 @@ std::to_chars_result FloatToChars(char* first, char* last, T value) {
 }
 
 template <class T>
-std::from_chars_result FloatFromChars(const char* first, const char* last, T& value) {
+std::from_chars_result PortableFloatFromChars(const char* first, const char* last, T& value) {
     static_assert(std::is_floating_point_v<T>);
     // from_chars takes no leading blanks, no '+' and no hexadecimal prefix.
     const char* p = first;
@@ -68,16 +70,33 @@ std::from_chars_result FloatFromChars(const char* first, const char* last, T& va
     if (p + 1 < last && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) text.resize(static_cast<std::size_t>(p - first) + 1);
     char* end = nullptr;
     errno = 0;
-    const double parsed = std::strtod(text.c_str(), &end);
+    const T result = detail::ParseFloating<T>(text.c_str(), &end);
     if (end == text.c_str()) return {first, std::errc::invalid_argument};
     const char* stop = first + (end - text.c_str());
-    const T result = static_cast<T>(parsed);
-    if (errno == ERANGE || (parsed != 0 && result == 0) || (result - result != 0 && parsed - parsed == 0))
-        return {stop, std::errc::result_out_of_range};
+    // Overflow and underflow to zero are out of range; a subnormal result is a value.
+    if (errno == ERANGE && (result == 0 || std::isinf(result))) return {stop, std::errc::result_out_of_range};
     value = result;
     return {stop, std::errc{}};
 }
 
+#if !BRAMBLETON_FLOAT_CHARS_FALLBACK
+template <class T>
+std::to_chars_result FloatToChars(char* first, char* last, T value) {
+    return std::to_chars(first, last, value);
+}
+template <class T>
+std::from_chars_result FloatFromChars(const char* first, const char* last, T& value) {
+    return std::from_chars(first, last, value);
+}
+#else
+template <class T>
+std::to_chars_result FloatToChars(char* first, char* last, T value) {
+    return PortableFloatToChars(first, last, value);
+}
+template <class T>
+std::from_chars_result FloatFromChars(const char* first, const char* last, T& value) {
+    return PortableFloatFromChars(first, last, value);
+}
 #endif
 
 }  // namespace engine

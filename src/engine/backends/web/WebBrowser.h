@@ -26,6 +26,7 @@ void brambleton_viewer_shown(int on);
 int brambleton_open_url(const char* url);
 int brambleton_screen_angle();
 void brambleton_page_start();
+void brambleton_frame_done(double stepMs, double drawMs);
 }
 
 namespace engine::web {

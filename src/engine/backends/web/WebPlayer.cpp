@@ -409,12 +409,17 @@ void Player::Frame() {
     const bool wasStereo = Stereo();
     UpdateCanvasSize();
     head_->Report(*input_);
+    const double stepStart = emscripten_get_now();
     engine_->Step(frames_ == 0 ? 0.0 : delta);
     speaker_.Submit();
     ++frames_;
     const bool stereo = Stereo();
     if (stereo != wasStereo) brambleton_viewer_shown(stereo ? 1 : 0);
+    const double drawStart = emscripten_get_now();
     view_.Draw(width_, height_, stereo);
+    // What the frame cost the page, for the benchmarks (the GPU's share of the drawing shows in
+    // the next frame's timing, not here).
+    brambleton_frame_done(drawStart - stepStart, emscripten_get_now() - drawStart);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/backends/web/WebView.h"
 #include "engine/device/DeviceModule.h"
 #include "engine/log/Log.h"
+#include "engine/time/Time.h"
 
 namespace engine::web {
 namespace {
@@ -67,10 +68,12 @@ struct Run {
     std::unique_ptr<PictureObserver> pictures;
     std::unique_ptr<ScenarioRun> runner;
     bool over = false;
+    double steppingMs = 0;  // time spent running frames, without the page's own between them
 };
 
 void Finish(Run& run, int code) {
     run.over = true;
+    std::cout << "scenario-time " << Time::FrameCount() << " frames " << run.steppingMs << " ms" << std::endl;
     std::cout << "scenario-status " << code << std::endl;
     emscripten_cancel_main_loop();
 }
@@ -83,7 +86,9 @@ void Slice(void* data) {
     // A slice of frames per animation frame: as fast as the page can go, yet alive for the
     // browser (events, console) between slices.
     while (more && emscripten_get_now() - start < run.options.sliceMs) {
+        const double before = emscripten_get_now();
         more = run.runner->Advance(1);
+        run.steppingMs += emscripten_get_now() - before;
         if (run.pictures != nullptr && run.pictures->Drawn()) {
             // The picture stays in the canvas; the run is left where it was.
             run.over = true;

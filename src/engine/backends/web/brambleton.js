@@ -25,7 +25,8 @@ var LibraryBrambleton = {
     micWanted: false,
     backPresses: 0,
     viewerToggles: 0,
-    ringFrames: 16384,  // a third of a second at 48 kHz: more than any frame waits
+    ringFrames: 16384,
+    frameCosts: [],     // [step ms, draw ms] of the latest frames, for the benchmarks  // a third of a second at 48 kHz: more than any frame waits
 
     ensureContext: function() {
       if (BRAMBLETON.context) return BRAMBLETON.context;
@@ -239,6 +240,13 @@ var LibraryBrambleton = {
       return window.screen.orientation.angle;
     return typeof window.orientation === 'number' ? window.orientation : 0;
   },
+  brambleton_frame_done__deps: ['$BRAMBLETON'],
+  brambleton_frame_done: function(stepMs, drawMs) {
+    var costs = BRAMBLETON.frameCosts;
+    costs.push([stepMs, drawMs]);
+    if (costs.length > 4096) costs.splice(0, costs.length - 4096);
+  },
+
   // The page's own switches (the first tap, the viewer button), for index.html.
   brambleton_page_start__deps: ['$BRAMBLETON'],
   brambleton_page_start: function() {
@@ -250,6 +258,8 @@ var LibraryBrambleton = {
       startMicrophone: function() { BRAMBLETON.startMicrophone(); },
       toggleViewer: function() { ++BRAMBLETON.viewerToggles; },
       back: function() { ++BRAMBLETON.backPresses; },
+      // The step and draw times of the frames since the last call, in milliseconds.
+      takeFrameCosts: function() { return BRAMBLETON.frameCosts.splice(0); },
       state: function() {
         return {sound: BRAMBLETON.context ? BRAMBLETON.context.state : 'none', microphone: BRAMBLETON.micState,
                 queued: BRAMBLETON.outQueued, underruns: BRAMBLETON.underruns};
