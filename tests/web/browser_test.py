@@ -161,16 +161,24 @@ class Checks:
             browser.pump(0.2)
         return False
 
+    @staticmethod
+    def click(browser, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            browser.command("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
     def viewer(self):
         with cdp.Browser() as browser:
             browser.navigate(self.url(scene="Wood01_Morning", trace=1, size="640x360"))
             self.expect(browser.wait_console(lambda l: '"scene-loaded"' in l, 60) is not None,
                         "the story scene did not load in the page")
-            browser.evaluate("Module.brambleton.toggleViewer()")
+            # The first tap goes to the page's "Tap to start" cover, which then makes way for the story.
+            self.click(browser, 320, 180)
+            self.expect(browser.evaluate("document.getElementById('start').classList.contains('hidden')"),
+                        "the first tap did not take the start cover away")
+            browser.evaluate("document.getElementById('viewer').click()")
             self.expect(self.wait_page_event(browser, "viewer", "on"), "the viewer switch did not start the stereo view")
             # A tap on the close control at the top centre leaves the viewer, as a viewer's lever does.
-            for kind in ("mousePressed", "mouseReleased"):
-                browser.command("Input.dispatchMouseEvent", type=kind, x=320, y=20, button="left", clickCount=1)
+            self.click(browser, 320, 20)
             self.expect(self.wait_page_event(browser, "viewer", "off"), "the close control did not leave the viewer")
             # The browser's back (a phone's back key) is the story's back key: home to the menu.
             start = len(browser.console)

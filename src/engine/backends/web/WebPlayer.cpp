@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <any>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include <variant>
 
 #include "engine/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/assets/ResourceStore.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/Microphone.h"
@@ -255,8 +259,18 @@ void Player::ToggleViewer() {
         xr->PressCloseButton();
         return;
     }
-    // As a phone app switched to its viewer: initialise, then start the subsystems.
-    xr->InitializeLoader().OnCompleted([xr] { xr->StartSubsystems(); });
+    // The story's own VR switch where it has one (the mode its menu sets), so that it knows it
+    // is in the viewer and its close control leaves where the story says; else the viewer starts
+    // as a phone app set to start in it does.
+    const std::any on = true;
+    int received = 0;
+    std::vector<Scene*> scenes = World::Current().LoadedScenes();
+    Scene* persistent = &World::Current().PersistentScene();
+    if (std::find(scenes.begin(), scenes.end(), persistent) == scenes.end()) scenes.push_back(persistent);
+    for (Scene* scene : scenes) {
+        for (SceneObject* root : scene->GetRootObjects()) received += root->DeliverMessage("SetXREnabled", &on);
+    }
+    if (received == 0) xr->InitializeLoader().OnCompleted([xr] { xr->StartSubsystems(); });
 }
 
 void Player::PressBack() {
