@@ -25,7 +25,8 @@ namespace engine {
 
 template <class To, class From>
 To BitCast(const From& from) {
-    static_assert(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<From> && std::is_trivially_copyable_v<To>);
+    static_assert(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<From> &&
+                  std::is_trivially_copyable_v<To>);
     To to;
     std::memcpy(&to, &from, sizeof to);
     return to;
@@ -64,10 +65,12 @@ std::from_chars_result PortableFloatFromChars(const char* first, const char* las
     // from_chars takes no leading blanks, no '+' and no hexadecimal prefix.
     const char* p = first;
     if (p != last && *p == '-') ++p;
-    if (p == last || *p == '+' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+    if (p == last || *p == '+' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' ||
+        *p == '\v')
         return {first, std::errc::invalid_argument};
     std::string text(first, last);
-    if (p + 1 < last && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) text.resize(static_cast<std::size_t>(p - first) + 1);
+    if (p + 1 < last && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        text.resize(static_cast<std::size_t>(p - first) + 1);
     char* end = nullptr;
     errno = 0;
     const T result = detail::ParseFloating<T>(text.c_str(), &end);

@@ -55,20 +55,24 @@ void ExpectShortestRoundTrip(T value) {
 }
 
 TEST(NumberCharsTest, PortableTextIsTheShortestThatReadsBack) {
-    constexpr float kFloats[] = {0.0f, -0.0f, 1.0f, 0.1f, -2.5f, 1e5f, 123456.7f, 3.4028235e38f, 1.17549435e-38f,
-                                 1.4e-45f, 7.038531e-26f, 1.0f / 3.0f, 16777216.0f, 0.3f};
-    for (const float f : kFloats) ExpectShortestRoundTrip(f);
-    constexpr double kDoubles[] = {0.0, 0.1, 1.0 / 3.0, 1e300, 5e-324, 2.2250738585072014e-308, 86400.0, 0.0001,
-                                   123456789.125, -1.5e-7};
-    for (const double d : kDoubles) ExpectShortestRoundTrip(d);
+    constexpr float kFloats[] = {
+        0.0f,          -0.0f,           1.0f,     0.1f,          -2.5f,       1e5f,        123456.7f,
+        3.4028235e38f, 1.17549435e-38f, 1.4e-45f, 7.038531e-26f, 1.0f / 3.0f, 16777216.0f, 0.3f};
+    for (const float f : kFloats)
+        ExpectShortestRoundTrip(f);
+    constexpr double kDoubles[] = {0.0,     0.1,    1.0 / 3.0,     1e300,  5e-324, 2.2250738585072014e-308,
+                                   86400.0, 0.0001, 123456789.125, -1.5e-7};
+    for (const double d : kDoubles)
+        ExpectShortestRoundTrip(d);
     EXPECT_EQ(Portable(std::numeric_limits<float>::infinity()), "inf");
     EXPECT_EQ(Portable(-std::numeric_limits<double>::infinity()), "-inf");
 }
 
 TEST(NumberCharsTest, PortableReadingTakesWhatTheStandardTakes) {
-    const char* const kTexts[] = {"1.5",  "-0",    "+1",   " 1",   "1 ",     "0x10", "-0x1p3", "inf", "-infinity",
-                                  "nan",  "1e400", "1e-50", "1e-40", "abc", "",      ".5",   "5.",    "1e",  "1e+",
-                                  "3.4028236e38", "-", "00012", "1.0e-38"};
+    const char* const kTexts[] = {"1.5",    "-0",           "+1",        " 1",    "1 ",     "0x10",
+                                  "-0x1p3", "inf",          "-infinity", "nan",   "1e400",  "1e-50",
+                                  "1e-40",  "abc",          "",          ".5",    "5.",     "1e",
+                                  "1e+",    "3.4028236e38", "-",         "00012", "1.0e-38"};
     for (const char* text : kTexts) {
         const std::string s(text);
         float standard = 7.0f;
@@ -78,7 +82,8 @@ TEST(NumberCharsTest, PortableReadingTakesWhatTheStandardTakes) {
         EXPECT_EQ(got.ec, want.ec) << '"' << s << '"';
         EXPECT_EQ(got.ptr - s.data(), want.ptr - s.data()) << '"' << s << '"';
         if (want.ec == std::errc{} && !std::isnan(standard)) {
-            EXPECT_EQ(engine::BitCast<std::uint32_t>(portable), engine::BitCast<std::uint32_t>(standard)) << '"' << s << '"';
+            EXPECT_EQ(engine::BitCast<std::uint32_t>(portable), engine::BitCast<std::uint32_t>(standard))
+                << '"' << s << '"';
         }
     }
 }

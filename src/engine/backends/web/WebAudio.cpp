@@ -13,7 +13,8 @@ bool WebAudioOutput::Open(std::string& error) {
         return false;
     }
     if (rate != 48000) {
-        error = "the browser runs its sound at " + std::to_string(rate) + " Hz, not the 48000 Hz the story mixes at";
+        error = "the browser runs its sound at " + std::to_string(rate) +
+                " Hz, not the 48000 Hz the story mixes at";
         return false;
     }
     silence_.assign(static_cast<std::size_t>(kPrebufferFrames) * 2, 0.0f);
@@ -49,7 +50,9 @@ void WebAudioOutput::Submit() {
     block_.clear();
 }
 
-int WebAudioOutput::Underruns() const { return brambleton_audio_underruns(); }
+int WebAudioOutput::Underruns() const {
+    return brambleton_audio_underruns();
+}
 
 bool WebCaptureSource::Open(std::string& error) {
     const int rate = brambleton_mic_open();

@@ -16,9 +16,6 @@
 #include <variant>
 
 #include "engine/Engine.h"
-#include "engine/core/Scene.h"
-#include "engine/core/SceneObject.h"
-#include "engine/core/World.h"
 #include "engine/assets/ResourceStore.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/Microphone.h"
@@ -29,6 +26,9 @@
 #include "engine/backends/web/WebBrowser.h"
 #include "engine/backends/web/WebHead.h"
 #include "engine/backends/web/WebView.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/device/DeviceModule.h"
 #include "engine/input/InputModule.h"
 #include "engine/log/Log.h"
@@ -57,13 +57,27 @@ KeyCode KeyFromDom(std::string_view key) {
         if (c == ' ') return KeyCode::Space;
     }
     constexpr std::pair<std::string_view, KeyCode> kNamed[] = {
-        {"Escape", KeyCode::Escape},         {"GoBack", KeyCode::Escape},       {"Enter", KeyCode::Return},
-        {"Tab", KeyCode::Tab},               {"Backspace", KeyCode::Backspace}, {"Delete", KeyCode::Delete},
-        {"Home", KeyCode::Home},             {"End", KeyCode::End},             {"PageUp", KeyCode::PageUp},
-        {"PageDown", KeyCode::PageDown},     {"ArrowUp", KeyCode::UpArrow},     {"ArrowDown", KeyCode::DownArrow},
-        {"ArrowLeft", KeyCode::LeftArrow},   {"ArrowRight", KeyCode::RightArrow}, {"Shift", KeyCode::LeftShift},
-        {"Control", KeyCode::LeftControl},   {"Alt", KeyCode::LeftAlt},         {"F1", KeyCode::F1},
-        {"F2", KeyCode::F2},                 {"F3", KeyCode::F3},               {"F4", KeyCode::F4},
+        {"Escape", KeyCode::Escape},
+        {"GoBack", KeyCode::Escape},
+        {"Enter", KeyCode::Return},
+        {"Tab", KeyCode::Tab},
+        {"Backspace", KeyCode::Backspace},
+        {"Delete", KeyCode::Delete},
+        {"Home", KeyCode::Home},
+        {"End", KeyCode::End},
+        {"PageUp", KeyCode::PageUp},
+        {"PageDown", KeyCode::PageDown},
+        {"ArrowUp", KeyCode::UpArrow},
+        {"ArrowDown", KeyCode::DownArrow},
+        {"ArrowLeft", KeyCode::LeftArrow},
+        {"ArrowRight", KeyCode::RightArrow},
+        {"Shift", KeyCode::LeftShift},
+        {"Control", KeyCode::LeftControl},
+        {"Alt", KeyCode::LeftAlt},
+        {"F1", KeyCode::F1},
+        {"F2", KeyCode::F2},
+        {"F3", KeyCode::F3},
+        {"F4", KeyCode::F4},
         {"F5", KeyCode::F5},
     };
     for (const auto& [name, code] : kNamed) {
@@ -111,7 +125,7 @@ private:
         double y = 0;
     };
     std::map<long, PagePoint> touchAt_;  // where each finger was last, on the page
-    int width_ = 0;   // the canvas's drawing buffer
+    int width_ = 0;                      // the canvas's drawing buffer
     int height_ = 0;
     double cssWidth_ = 0;  // its size on the page
     double cssHeight_ = 0;
@@ -174,7 +188,9 @@ void Player::KeepSettings() {
     std::ostringstream text;
     text << file.rdbuf();
     if (!StorageSet(options_.storageKey, text.str()))
-        Log::Warning("The browser does not keep the settings (its storage is full or switched off); they last until the page closes");
+        Log::Warning(
+            "The browser does not keep the settings (its storage is full or switched off); they last until "
+            "the page closes");
 }
 
 bool Player::SetUpEngine() {
@@ -204,7 +220,8 @@ bool Player::SetUpEngine() {
     settings.Store().onChanged = [&settings](const std::string& key) {
         Json fields{{"key", key}};
         const auto& values = settings.Store().Values();
-        if (auto it = values.find(key); it != values.end()) std::visit([&](const auto& v) { fields["value"] = v; }, it->second);
+        if (auto it = values.find(key); it != values.end())
+            std::visit([&](const auto& v) { fields["value"] = v; }, it->second);
         Trace::Record("setting-changed", std::move(fields));
     };
     engine_->AddModule<ResourcesModule>(options_.content);
@@ -226,7 +243,8 @@ bool Player::SetUpEngine() {
     if (auto* mixer = engine_->GetModule<AudioMixer>()) {
         mixer->SetDeterministic(false);
         if (speaker_.IsOpen()) {
-            mixer->SetOutputSink([this](const float* samples, int frames) { speaker_.Queue(samples, frames); });
+            mixer->SetOutputSink(
+                [this](const float* samples, int frames) { speaker_.Queue(samples, frames); });
         }
     }
     if (auto* microphones = engine_->GetModule<MicrophoneModule>()) {
@@ -268,7 +286,8 @@ void Player::ToggleViewer() {
     Scene* persistent = &World::Current().PersistentScene();
     if (std::find(scenes.begin(), scenes.end(), persistent) == scenes.end()) scenes.push_back(persistent);
     for (Scene* scene : scenes) {
-        for (SceneObject* root : scene->GetRootObjects()) received += root->DeliverMessage("SetXREnabled", &on);
+        for (SceneObject* root : scene->GetRootObjects())
+            received += root->DeliverMessage("SetXREnabled", &on);
     }
     if (received == 0) xr->InitializeLoader().OnCompleted([xr] { xr->StartSubsystems(); });
 }
@@ -290,7 +309,8 @@ EM_BOOL Player::OnTouch(int type, const EmscriptenTouchEvent* event, void* self)
                 continue;
             }
             int id = 1;
-            while (std::any_of(p.fingers_.begin(), p.fingers_.end(), [id](const auto& f) { return f.second == id; }))
+            while (std::any_of(p.fingers_.begin(), p.fingers_.end(),
+                               [id](const auto& f) { return f.second == id; }))
                 ++id;
             p.fingers_[t.identifier] = id;
             p.touchAt_[t.identifier] = {static_cast<double>(t.targetX), static_cast<double>(t.targetY)};
@@ -343,10 +363,12 @@ EM_BOOL Player::OnMouse(int type, const EmscriptenMouseEvent* event, void* self)
     }
     // DOM buttons: 0 left, 1 middle, 2 right; the engine's: 0 left, 1 right, 2 middle.
     const int button = event->button == 1 ? 2 : event->button == 2 ? 1 : event->button;
-    if (button >= 0 && button < InputModule::kMouseButtonCount) p.input_->Push(InputEvent::MouseButton(button, down));
+    if (button >= 0 && button < InputModule::kMouseButtonCount)
+        p.input_->Push(InputEvent::MouseButton(button, down));
     if (event->button == 0 && down != p.dragging_) {
         p.dragging_ = down;
-        p.input_->Push(down ? InputEvent::TouchBegin(kMouseFinger, at) : InputEvent::TouchEnd(kMouseFinger, at));
+        p.input_->Push(down ? InputEvent::TouchBegin(kMouseFinger, at)
+                            : InputEvent::TouchEnd(kMouseFinger, at));
     }
     return EM_TRUE;
 }
@@ -357,7 +379,8 @@ EM_BOOL Player::OnKey(int type, const EmscriptenKeyboardEvent* event, void* self
     const KeyCode key = KeyFromDom(event->key);
     if (key == KeyCode::None) return EM_FALSE;  // the browser's own keys keep working
     p.input_->Push(type == EMSCRIPTEN_EVENT_KEYDOWN ? InputEvent::KeyDown(key) : InputEvent::KeyUp(key));
-    if (type == EMSCRIPTEN_EVENT_KEYDOWN && std::strlen(event->key) == 1) p.input_->Push(InputEvent::Text(event->key));
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN && std::strlen(event->key) == 1)
+        p.input_->Push(InputEvent::Text(event->key));
     return EM_TRUE;
 }
 
@@ -418,8 +441,10 @@ void Player::Frame() {
     const double now = emscripten_get_now();
     const double delta = std::min((now - last_) / 1000.0, kMaxDelta);
     last_ = now;
-    for (int n = brambleton_take_viewer_toggles(); n > 0; --n) ToggleViewer();
-    for (int n = brambleton_take_back_presses(); n > 0; --n) PressBack();
+    for (int n = brambleton_take_viewer_toggles(); n > 0; --n)
+        ToggleViewer();
+    for (int n = brambleton_take_back_presses(); n > 0; --n)
+        PressBack();
     const bool wasStereo = Stereo();
     UpdateCanvasSize();
     head_->Report(*input_);

@@ -19,11 +19,11 @@ namespace engine::web {
 
 struct WebPlayOptions {
     std::filesystem::path content = "/content";
-    std::string scene;        // empty: the content's start scene
-    bool vr = false;          // start in the viewer's stereo view
+    std::string scene;  // empty: the content's start scene
+    bool vr = false;    // start in the viewer's stereo view
     ViewerParams viewer;
-    std::string language;     // picked before the first scene; empty: the menu's own start-up choice
-    bool trace = false;       // trace lines to the console
+    std::string language;  // picked before the first scene; empty: the menu's own start-up choice
+    bool trace = false;    // trace lines to the console
     std::filesystem::path dataDirectory = "/data";  // kept in the browser's storage
     std::string storageKey = "brambleton/settings.json";
 };
