@@ -11,19 +11,11 @@
 
 namespace engine::web {
 
-Quaternion WebHead::AttitudeFromOrientation(double alpha, double beta, double gamma, double screenAngle) {
-    const auto turn = [](double degrees, Vector3 axis) {
-        return Quaternion::AngleAxis(static_cast<float>(degrees), axis);
-    };
-    // Angle-axis quaternions compose the same in either handedness; the axes are the device's.
-    return turn(alpha, Vector3(0, 0, 1)) * turn(beta, Vector3(1, 0, 0)) * turn(gamma, Vector3(0, 1, 0)) *
-           turn(-screenAngle, Vector3(0, 0, 1));
-}
-
 void WebHead::SetOrientation(double alpha, double beta, double gamma, double screenAngle) {
     if (!std::isfinite(alpha) || !std::isfinite(beta) || !std::isfinite(gamma))
         return;  // a sensor not ready yet
-    attitude_ = AttitudeFromOrientation(alpha, beta, gamma, std::isfinite(screenAngle) ? screenAngle : 0.0);
+    attitude_ =
+        AttitudeFromDeviceOrientation(alpha, beta, gamma, std::isfinite(screenAngle) ? screenAngle : 0.0);
     hasOrientation_ = true;
 }
 

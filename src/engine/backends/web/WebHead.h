@@ -1,7 +1,7 @@
 #pragma once
 // The head of the web player: the phone's attitude from the browser's device orientation
-// (alpha, beta, gamma: the W3C intrinsic Z-X'-Y'' angles of the device in an east-north-up
-// frame), or, on a computer without one, a yaw and pitch dragged with the mouse or a finger.
+// (AttitudeFromDeviceOrientation, engine/input/DeviceAttitude.h), or, on a computer without
+// one, a yaw and pitch dragged with the mouse or a finger.
 //
 // As the desktop head does, it hands the input module a gyroscope attitude each frame (in the
 // device's own right-handed frame, as a phone's gyroscope reports it, so game code converts it
@@ -23,11 +23,6 @@ namespace web {
 class WebHead final : public EngineModule {
 public:
     static constexpr float kMaxPitch = 85.0f;
-
-    // The device's attitude for W3C orientation angles (degrees) on a screen turned by
-    // `screenAngle` degrees (screen.orientation.angle): the device frame's quaternion,
-    // Rz(alpha) Rx(beta) Ry(gamma), turned back by the screen's rotation about the device's z.
-    static Quaternion AttitudeFromOrientation(double alpha, double beta, double gamma, double screenAngle);
 
     // A reading of the browser's device orientation.
     void SetOrientation(double alpha, double beta, double gamma, double screenAngle);
