@@ -236,6 +236,22 @@ class Checks:
                         f"after a reload the story chose: {chosen!r}")
             kept = browser.evaluate("localStorage.getItem('brambleton/settings.json') || ''")
             self.expect('"languagePicked"' in kept and "German" in kept, f"the browser's storage holds {kept[:200]!r}")
+            # A damaged copy in the browser's storage is judged as a damaged file is: a warning,
+            # the defaults, and the next write replaces it.
+            browser.evaluate("localStorage.setItem('brambleton/settings.json', '{\"languagePicked\": [\"Ger')")
+            browser.navigate(self.url(trace=1, size="640x360"))
+            damaged = browser.wait_console(lambda l: "is damaged" in l and '"event"' not in l, 60)
+            self.expect(damaged is not None, "a damaged copy of the settings gave no warning")
+            loaded = browser.wait_console(lambda l: '"scene-loaded"' in l and '"Menu"' in l, 60)
+            self.expect(loaded is not None, "with damaged settings the menu did not load")
+            browser.wait_console(lambda l: '"settings-written"' in l, 30)
+            kept = browser.evaluate("localStorage.getItem('brambleton/settings.json') || ''")
+            try:
+                json.loads(kept)
+                repaired = '"languagePicked"' in kept
+            except json.JSONDecodeError:
+                repaired = False
+            self.expect(repaired, f"the damaged copy was not replaced by the next write: {kept[:200]!r}")
 
     # --- pictures against the native renderer ---
     def pictures(self):
