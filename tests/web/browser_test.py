@@ -7,8 +7,8 @@ driven over the DevTools protocol (tools/web/cdp.py).
                runner's, frame for frame
   gaze         the story scene turns with the device orientation the browser reports (a
                scripted override) until the gaze pointer finds the next button
-  viewer       the page's viewer switch starts the stereo view and its close control ends it;
-               the browser's back is the story's back key
+  viewer       the first tap starts the sound; the page's viewer switch starts the stereo view
+               and its close control ends it; the browser's back is the story's back key
   claps        claps played into Chromium's fake microphone are counted by the clap scene;
                a refused microphone shows the page's message and the scene goes on by its fallback
   settings     a language picked in one visit is the stored choice after a reload
@@ -175,6 +175,11 @@ class Checks:
             self.click(browser, 320, 180)
             self.expect(browser.evaluate("document.getElementById('start').classList.contains('hidden')"),
                         "the first tap did not take the start cover away")
+            # The tap starts the sound: the story's mix reaches the browser's output.
+            browser.pump(1.0)
+            sound = browser.evaluate("Module.brambleton.state()")
+            self.expect(sound["sound"] == "running" and sound["queued"] > 0,
+                        f"after the first tap the page's sound is {sound}")
             browser.evaluate("document.getElementById('viewer').click()")
             self.expect(self.wait_page_event(browser, "viewer", "on"), "the viewer switch did not start the stereo view")
             # A tap on the close control at the top centre leaves the viewer, as a viewer's lever does.
