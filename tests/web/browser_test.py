@@ -328,7 +328,7 @@ def main():
     if not os.path.isdir(CLAPS_DIR):
         missing.append("hydrogen-drumkits")
     if missing:
-        print("skipped: no " + ", no ".join(missing))
+        print("skipped, missing: " + "; ".join(missing))
         return SKIP
 
     checks = Checks(args)
