@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/core/NumberChars.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSpectrum.h"
@@ -23,7 +24,7 @@ constexpr int kLowestClapBand = 5;
 
 std::string NumberText(float value) {
     std::array<char, 32> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    const auto written = engine::FloatToChars(digits.data(), digits.data() + digits.size(), value);
     return std::string(digits.data(), written.ptr);
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "engine/core/NumberChars.h"
+
 namespace Corvane::Utilities::Collections {
 
 namespace {
@@ -66,7 +68,7 @@ std::int32_t ModelTable::ParseInt(std::string_view cell) {
 float ModelTable::ParseFloat(std::string_view cell) {
     const std::string_view text = NumberText(cell);
     float value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = engine::FloatFromChars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty() ? value : -1.0f;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/core/NumberChars.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/Registration.h"
 
@@ -15,7 +16,7 @@ void DebugCallbacks::ActionCallbackString(const std::string& msg) {
 
 void DebugCallbacks::ActionCallbackFloat(float value) {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    const auto result = engine::FloatToChars(text, text + sizeof text, value);
     engine::Log::Info(std::string_view(text, static_cast<std::size_t>(result.ptr - text)), this);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/assets/FileBytes.h"
 #include "engine/assets/ResourceStore.h"
+#include "engine/core/Worker.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -74,7 +75,7 @@ AudioClip::AudioClip(const AudioHeader& header, Decoder decoder)
       frequency_(std::max(1, header.frequency)),
       decoding_(std::make_unique<Decoding>()) {
     Decoding* d = decoding_.get();
-    d->done = std::async(std::launch::async, [d, decode = std::move(decoder)] {
+    d->done = StartWorker([d, decode = std::move(decoder)] {
         try {
             return decode(d->audio, d->error, d->cancel);
         } catch (const std::exception& e) {

@@ -15,6 +15,18 @@ inline Quaternion ViewForDeviceAttitude(Quaternion a) {
     return Quaternion::AngleAxis(-90, Vector3(-1, 0, 0)) * Quaternion(a.x, a.y, -a.z, -a.w);
 }
 
+// The attitude a phone's gyroscope reports for a browser's device orientation: the W3C angles
+// (degrees) alpha, beta and gamma about the device's z, x' and y'' from an east-north-up frame,
+// on a screen turned by `screenAngle` degrees (screen.orientation.angle). That is the device's
+// rotation vector, Rz(alpha) Rx(beta) Ry(gamma), turned back by the screen's rotation about the
+// device's z, so the view follows the screen the child looks at in portrait and landscape alike.
+inline Quaternion AttitudeFromDeviceOrientation(double alpha, double beta, double gamma, double screenAngle) {
+    // Angle-axis quaternions compose the same in either handedness; the axes are the device's.
+    const auto turn = [](double degrees, Vector3 axis) { return Quaternion::AngleAxis(static_cast<float>(degrees), axis); };
+    return turn(alpha, Vector3(0, 0, 1)) * turn(beta, Vector3(1, 0, 0)) * turn(gamma, Vector3(0, 1, 0)) *
+           turn(-screenAngle, Vector3(0, 0, 1));
+}
+
 // The attitude a phone's gyroscope reports when its view has rotation `view`.
 inline Quaternion DeviceAttitudeForView(Quaternion view) {
     const Quaternion c = Quaternion::Inverse(Quaternion::AngleAxis(-90, Vector3(-1, 0, 0))) * view;

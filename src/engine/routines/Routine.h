@@ -30,7 +30,7 @@
 //   a RoutineHandle     continues as soon as that routine ends (at once when it already has).
 // Waits of zero or negative length still suspend to the next resumption of their kind.
 
-#include <coroutine>
+#include "engine/routines/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

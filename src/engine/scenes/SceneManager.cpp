@@ -1,5 +1,6 @@
 #include "engine/scenes/SceneManager.h"
 
+#include "engine/core/Worker.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/reflection/Registration.h"
@@ -45,7 +46,7 @@ void SceneManager::Dispose(Json document, std::unique_ptr<SceneBuild> build) {
                      disposals_.end());
     if (document.is_null() && build == nullptr) return;
     auto held = std::make_shared<std::pair<Json, std::unique_ptr<SceneBuild>>>(std::move(document), std::move(build));
-    disposals_.push_back(std::async(std::launch::async, [held]() mutable { held.reset(); }));
+    disposals_.push_back(StartWorker([held]() mutable { held.reset(); }));
 }
 
 SceneManager* SceneManager::Current() {
@@ -96,7 +97,7 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode
     const std::filesystem::path file = SceneFile(name);
     if (!file.empty()) {
         const ResourceStore* store = Store();
-        request.parsed = std::async(std::launch::async, [file, store] { return Parse(file, store, true); });
+        request.parsed = StartWorker([file, store] { return Parse(file, store, true); });
     }
     AsyncOperation operation = request.operation;
     requests_.push_back(std::move(request));

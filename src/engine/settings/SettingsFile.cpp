@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/core/NumberChars.h"
 #include "engine/reflection/Json.h"
 
 namespace engine {
@@ -35,12 +36,12 @@ std::string JsonString(std::string_view text) {
 // (7.038531e-26 does); those floats are written with the digits of their exact double.
 std::string FloatText(float value) {
     char digits[64];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    const auto written = FloatToChars(digits, digits + sizeof digits, value);
     double shortest = 0;
-    const auto read = std::from_chars(digits, written.ptr, shortest);  // unlike strtod, not locale-bound
+    const auto read = FloatFromChars(digits, written.ptr, shortest);  // unlike strtod, not locale-bound
     const bool readsBack =
         written.ec == std::errc{} && read.ec == std::errc{} &&
-        std::bit_cast<std::uint32_t>(static_cast<float>(shortest)) == std::bit_cast<std::uint32_t>(value);
+        BitCast<std::uint32_t>(static_cast<float>(shortest)) == BitCast<std::uint32_t>(value);
     // Printed as a double so the text always has a fraction or an exponent.
     return Json(readsBack ? shortest : static_cast<double>(value)).dump();
 }

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/NumberChars.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -28,7 +29,7 @@ bool SameValue(const SettingValue& a, const SettingValue& b) {
     if (a.index() != b.index()) return false;
     // Bitwise, so that storing -0 over 0 counts as a change and reaches the file.
     if (const float* f = std::get_if<float>(&a)) {
-        return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+        return BitCast<std::uint32_t>(*f) == BitCast<std::uint32_t>(std::get<float>(b));
     }
     return a == b;
 }

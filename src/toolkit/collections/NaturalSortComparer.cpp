@@ -1,7 +1,10 @@
 #include "toolkit/collections/NaturalSortComparer.h"
 
+#if !defined(__EMSCRIPTEN__)
+#define BRAMBLETON_HAS_ICU 1
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
+#endif
 
 #include <charconv>
 #include <cstdint>
@@ -12,6 +15,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+#if BRAMBLETON_HAS_ICU
 // The root collation: case and accents rank after the letters themselves ("a" < "B" < "é" <
 // "f"), as people sort names. Opened once; comparing through it is safe from any thread.
 const UCollator* Collator() {
@@ -22,6 +26,7 @@ const UCollator* Collator() {
     }();
     return collator;
 }
+#endif
 
 bool ReadInt32(std::string_view text, std::int32_t& out) {
     if (text.empty()) return false;
@@ -34,6 +39,9 @@ int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 // The collation key of a UTF-8 text (bytes that are not UTF-8 read as U+FFFD); empty without
 // a collator, and then the texts are compared byte by byte.
 std::string SortKey(std::string_view text) {
+#if !BRAMBLETON_HAS_ICU
+    return NaturalSortOrder::SimpleCollationKey(text);
+#else
     const UCollator* collator = Collator();
     if (collator == nullptr) return {};
     UErrorCode status = U_ZERO_ERROR;
@@ -56,6 +64,56 @@ std::string SortKey(std::string_view text) {
             return key;
         }
         key.resize(static_cast<std::size_t>(needed));
+    }
+#endif
+}
+
+// The next code point of UTF-8 text from `i` on; U+FFFD for a byte that starts no valid sequence.
+char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 1) {
+        ++i;
+        return lead;
+    }
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+        ++i;
+        return U'\uFFFD';
+    }
+    char32_t cp = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + static_cast<std::size_t>(k));
+        if ((next & 0xC0) != 0x80) {
+            ++i;
+            return U'\uFFFD';
+        }
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kShortest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return U'\uFFFD';
+    }
+    i += static_cast<std::size_t>(length);
+    return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
@@ -106,6 +164,9 @@ int NaturalSortOrder::PartCompare(std::string_view left, std::string_view right)
     std::int32_t a = 0;
     std::int32_t b = 0;
     if (ReadInt32(left, a) && ReadInt32(right, b)) return a < b ? -1 : (a > b ? 1 : 0);
+#if !BRAMBLETON_HAS_ICU
+    return Sign(SimpleCollationKey(left).compare(SimpleCollationKey(right)));
+#else
     if (const UCollator* collator = Collator()) {
         UErrorCode status = U_ZERO_ERROR;
         const UCollationResult result =
@@ -114,6 +175,52 @@ int NaturalSortOrder::PartCompare(std::string_view left, std::string_view right)
         if (U_SUCCESS(status)) return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
     }
     return Sign(left.compare(right));
+#endif
+}
+
+std::string NaturalSortOrder::SimpleCollationKey(std::string_view text) {
+    // U+00C0..U+00FF: the base letter of each (upper case ones as upper), '\0' for the signs
+    // that are not letters (U+00D7, U+00F7), which keep their code point.
+    static constexpr char kLatin1Base[] = "AAAAAAACEEEEIIII" "DNOOOOO\0OUUUUY\0s" "aaaaaaaceeeeiiii" "dnooooo\0ouuuuy\0y";
+    std::string primary;
+    std::string accents;
+    std::string cases;
+    primary.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = NextCodePoint(text, i);
+        char base = 0;
+        unsigned char accent = 0;
+        if (cp < 0x80) {
+            base = static_cast<char>(cp);
+        } else if (cp >= 0xC0 && cp <= 0xFF && kLatin1Base[cp - 0xC0] != '\0') {
+            base = kLatin1Base[cp - 0xC0];
+            accent = static_cast<unsigned char>((cp - 0xC0) % 32 + 1);  // the same for both cases
+        }
+        if (base == 0) {
+            AppendUtf8(primary, cp);
+            accents += '\x01';
+            cases += '\x01';
+            continue;
+        }
+        const bool upper = base >= 'A' && base <= 'Z';
+        const char lower = upper ? static_cast<char>(base - 'A' + 'a') : base;
+        if (cp == 0xDF) {  // ß
+            primary += "ss";
+            accents += "\x01\x01";
+            cases += "\x01\x01";
+            continue;
+        }
+        primary += lower;
+        accents += static_cast<char>(accent + 1);
+        cases += upper ? '\x02' : '\x01';
+    }
+    // Levels apart by a byte below every other, so a shorter text ranks first at each level.
+    std::string key = std::move(primary);
+    key += '\0';
+    key += accents;
+    key += '\0';
+    key += cases;
+    return key;
 }
 
 int NaturalSortOrder::Compare(const Split& xs, const Split& ys) const {
@@ -128,7 +235,11 @@ int NaturalSortOrder::Compare(const Split& xs, const Split& ys) const {
             result = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
         } else {
             // What PartCompare works out, from the keys made once per part.
+#if BRAMBLETON_HAS_ICU
             result = Collator() != nullptr ? Sign(a.sortKey.compare(b.sortKey)) : Sign(a.text.compare(b.text));
+#else
+            result = Sign(a.sortKey.compare(b.sortKey));
+#endif
         }
     } else if (xs.size() != ys.size()) {
         // A name that is a prefix of the other, in parts, comes after it.

@@ -2,6 +2,11 @@
 // Compares names in natural order: runs of digits compare as numbers ("item2" before
 // "item10"), the text between them by the language's collation, and spaces are ignored.
 // The type argument is not used; it keeps the comparer's name what authors know.
+//
+// The collation is ICU's root collation where the program has ICU. The web build has none (the
+// library and its data would weigh more than the rest of the page): there the text compares by
+// SimpleCollationKey, which agrees with the root collation for names in the Latin letters of the
+// story's languages and compares other scripts by code point.
 
 #include <algorithm>
 #include <cstdint>
@@ -31,6 +36,11 @@ public:
     int Compare(const std::string& x, const std::string& y);
     // Two parts of a name: numbers when both read as 32-bit integers, else collated text.
     static int PartCompare(std::string_view left, std::string_view right);
+    // A key that compares as the root collation does for Latin letters: letters first, folded to
+    // lower case with accents taken off ("a" < "B" < "é" < "f"); then accents (none first); then
+    // case (lower first). "ß" reads as "ss". Other characters compare by code point, bytes that
+    // are not UTF-8 as U+FFFD.
+    static std::string SimpleCollationKey(std::string_view text);
     // The parts of a name, split on first use and kept.
     const Split& Parts(const std::string& s);
     // Compare on names already split.

@@ -23,33 +23,77 @@ namespace collectionstest {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
+struct OrderCase {
+    const char* x;
+    const char* y;
+    int expected;  // sign of the ascending comparison
+};
+const OrderCase kOrderCases[] = {
+    {"item2", "item10", -1},
+    {"item10", "item10", 0},
+    {"a 1", "a1", 0},            // spaces are removed
+    {"a", "a1", 1},              // fewer parts compare greater
+    {"a007", "a7", 0},           // leading zeros: the same number
+    {"a08", "a9", -1},
+    {"10", "9", 1},              // a name that starts with digits
+    {"x99999999999", "x100000000000", 1},  // too long for 32 bits: compared as text
+    {"apple", "Banana", -1},     // case does not come before the letters
+    {"apple", "Apple", -1},      // but breaks ties, lower case first
+    {"éclair", "zebra", -1},     // accented letters sort with their base letter
+    {"Émile", "Emma", -1},
+    {"", "a", -1},
+    {"track 2 b", "track2a", 1},
+};
+
 TEST(NaturalSortComparerTest, OrdersTrickyNames) {
-    const struct {
-        const char* x;
-        const char* y;
-        int expected;  // sign of the ascending comparison
-    } cases[] = {
-        {"item2", "item10", -1},
-        {"item10", "item10", 0},
-        {"a 1", "a1", 0},            // spaces are removed
-        {"a", "a1", 1},              // fewer parts compare greater
-        {"a007", "a7", 0},           // leading zeros: the same number
-        {"a08", "a9", -1},
-        {"10", "9", 1},              // a name that starts with digits
-        {"x99999999999", "x100000000000", 1},  // too long for 32 bits: compared as text
-        {"apple", "Banana", -1},     // case does not come before the letters
-        {"apple", "Apple", -1},      // but breaks ties, lower case first
-        {"éclair", "zebra", -1},     // accented letters sort with their base letter
-        {"Émile", "Emma", -1},
-        {"", "a", -1},
-        {"track 2 b", "track2a", 1},
-    };
     NaturalSortComparer<std::string> ascending(true);
     NaturalSortComparer<std::string> descending(false);
-    for (const auto& c : cases) {
+    for (const auto& c : kOrderCases) {
         EXPECT_EQ(Sign(ascending.Compare(c.x, c.y)), c.expected) << c.x << " vs " << c.y;
         EXPECT_EQ(Sign(ascending.Compare(c.y, c.x)), -c.expected) << c.y << " vs " << c.x;
         EXPECT_EQ(Sign(descending.Compare(c.x, c.y)), -c.expected) << "descending " << c.x << " vs " << c.y;
+    }
+}
+
+// The collation of the build without ICU orders the same names the same way, part by part, and
+// keeps the levels apart: accents before case, a shorter text first.
+TEST(NaturalSortComparerTest, SimpleCollationAgreesWithTheRootCollation) {
+    using Order = NaturalSortComparer<>;
+    for (const auto& c : kOrderCases) {
+        Order order;
+        const Order::Split& xs = order.Parts(c.x);
+        const Order::Split& ys = order.Parts(c.y);
+        int expected = 0;
+        std::size_t i = 0;
+        while (i < std::min(xs.size(), ys.size()) && xs[i].text == ys[i].text) ++i;
+        if (i == std::min(xs.size(), ys.size())) continue;  // decided by the number of parts, not the text
+        expected = Order::PartCompare(xs[i].text, ys[i].text);
+        const int simple = Sign(Order::SimpleCollationKey(xs[i].text).compare(Order::SimpleCollationKey(ys[i].text)));
+        const bool numbers = xs[i].isNumber && ys[i].isNumber;
+        if (!numbers) EXPECT_EQ(simple, Sign(expected)) << c.x << " vs " << c.y;
+    }
+    const struct {
+        const char* x;
+        const char* y;
+        int expected;
+    } levels[] = {
+        {"resume", "résumé", -1},  // no accent first
+        {"résumé", "Resume", 1},   // an accent weighs more than case
+        {"Ä", "ä", 1},             // the same accent in both cases, lower first
+        {"strasse", "straße", 0},  // ß reads as ss at the first levels
+        {"\xff", "\xef\xbf\xbd", 0},  // a stray byte is U+FFFD
+        {"ab", "a", 1},
+        {"a\xcc", "b", -1},       // a cut sequence reads as U+FFFD after the letter
+    };
+    for (const auto& c : levels) {
+        const int got = Sign(Order::SimpleCollationKey(c.x).compare(Order::SimpleCollationKey(c.y)));
+        if (c.expected == 0) {
+            EXPECT_EQ(Order::SimpleCollationKey(c.x).substr(0, Order::SimpleCollationKey(c.x).find('\0')),
+                      Order::SimpleCollationKey(c.y).substr(0, Order::SimpleCollationKey(c.y).find('\0')))
+                << c.x << " vs " << c.y;
+        } else {
+            EXPECT_EQ(got, c.expected) << c.x << " vs " << c.y;
+        }
     }
 }
 

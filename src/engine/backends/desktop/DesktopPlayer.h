@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "engine/backends/headless/AppStart.h"  // StartScene
 #include "engine/device/Device.h"
 #include "engine/render/gpu/ViewerParams.h"
 
@@ -40,9 +41,5 @@ struct PlayOptions {
 // display, no OpenGL 3.3, a missing content folder or scene, a bad script), the reason in `err`.
 int RunPlayer(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
-// The scene a content folder starts from: the `startScene` of its Settings/App, else the first
-// scene file under Scenes/ in name order that is not an overlay (AppStart::IsOverlayScene); empty
-// when there is none.
-std::string StartScene(const std::filesystem::path& content);
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // engine does not know what they are. Subsystems also name the scenes they only ever show over
 // another one, which therefore never start the app.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,10 @@ public:
     // Whether the scene was named an overlay, so a start-scene choice passes it by.
     static bool IsOverlayScene(std::string_view name);
 };
+
+// The scene a content folder starts from: the `startScene` of its Settings/App, else the first
+// scene file under Scenes/ in name order that is not an overlay (AppStart::IsOverlayScene); empty
+// when there is none.
+std::string StartScene(const std::filesystem::path& content);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "engine/core/NumberChars.h"
 #include "engine/assets/FileBytes.h"
 #include "engine/backends/headless/ScenarioRun.h"
 #include "engine/core/World.h"
@@ -29,7 +30,7 @@ namespace {
 // The shortest decimal text of a number of seconds or a limit: "2", "0.0001", "86400".
 std::string NumberText(double value) {
     char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
+    const auto written = FloatToChars(text, text + sizeof text, value);
     return std::string(text, written.ptr);
 }
 

@@ -33,6 +33,7 @@ ScenarioRun::ScenarioRun(Scenario scenario, RunOptions options)
 }
 
 ScenarioRun::~ScenarioRun() {
+    errors_.reset();
     engine_.reset();
     if (!temporaryData_.empty()) {
         std::error_code ec;
@@ -379,6 +380,13 @@ void ScenarioRun::ShowProgress(double now, double end, bool last) {
 }
 
 int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
+    if (const int status = Begin(err); status != kStarted) return status;
+    while (Advance(std::numeric_limits<std::int64_t>::max())) {
+    }
+    return End(out, err);
+}
+
+int ScenarioRun::Begin(std::ostream& err) {
     // The file's delta was checked when it was read; one given on the command line or by a caller
     // is held to the same range, so the frame count below always fits.
     if (!(scenario_.delta >= kMinFrameDelta && scenario_.delta <= kMaxFrameDelta)) {
@@ -390,7 +398,7 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
         if (std::optional<AllowedLog> allowed = AllowedLogOf(*step))
             allowingLogs_.push_back(std::move(*allowed));
     }
-    const ErrorWatch errors(*this);
+    errors_ = std::make_unique<ErrorWatch>(*this);
     if (!SetUp(err)) return 2;
     if (!ReportNeverEvaluable(err)) return 1;
     if (options_.observer != nullptr) {
@@ -400,11 +408,17 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
-    double end = scenario_.duration;
-    if (end <= 0) end = (scenario_.timeline.empty() ? 0.0 : scenario_.timeline.back().at) + 1.0;
-    const auto frames = static_cast<std::int64_t>(std::ceil(end / scenario_.delta - 1e-9));
+    end_ = scenario_.duration;
+    if (end_ <= 0) end_ = (scenario_.timeline.empty() ? 0.0 : scenario_.timeline.back().at) + 1.0;
+    frames_ = static_cast<std::int64_t>(std::ceil(end_ / scenario_.delta - 1e-9));
+    frame_ = 1;
     played_ = true;
-    for (std::int64_t f = 1; f <= frames && failure_.empty(); ++f) {
+    return kStarted;
+}
+
+bool ScenarioRun::Advance(std::int64_t frames) {
+    for (std::int64_t n = 0; n < frames && frame_ <= frames_ && failure_.empty(); ++n, ++frame_) {
+        const std::int64_t f = frame_;
         const double frameTime = static_cast<double>(f) * scenario_.delta;
         // Steps due in this frame act before it runs; later_ holds follow-ups such as key releases.
         for (auto it = later_.begin(); it != later_.end();) {
@@ -421,8 +435,12 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
         engine_->Step(scenario_.delta);
         if (options_.observer != nullptr) options_.observer->OnFrame(Time::FrameCount(), frameTime);
         RunDue(frameTime, true);
-        ShowProgress(frameTime, end, false);
+        ShowProgress(frameTime, end_, false);
     }
+    return frame_ <= frames_ && failure_.empty();
+}
+
+int ScenarioRun::End(std::ostream& out, std::ostream& err) {
     // Every step lies within the run, so this only guards the frame arithmetic: a run that left a
     // step unrun has not checked everything and cannot pass.
     if (failure_.empty() && next_ < scenario_.timeline.size()) {
@@ -436,9 +454,10 @@ int ScenarioRun::Run(std::ostream& out, std::ostream& err) {
     if (failure_.empty() && !scheduled_.empty()) {
         Fail(*scheduled_.front().second, "the run ended before this step's time (counted from its \"when\")");
     }
-    ShowProgress(Time::RealTimeExact(), end, true);
+    ShowProgress(Time::RealTimeExact(), end_, true);
     engine::Trace::Record("run-ended", Json{{"frames", Time::FrameCount()}, {"passed", failure_.empty()}});
     if (options_.observer != nullptr) options_.observer->OnEnded(failure_.empty());
+    errors_.reset();
     if (!failure_.empty()) {
         err << "FAILED " << failure_ << "\n";
         return 1;

@@ -49,6 +49,15 @@ public:
     // failed, an error was logged that no expectation allows, or a step could never be
     // evaluated; 2 when the run could not start (the reason goes to `err`).
     int Run(std::ostream& out, std::ostream& err);
+
+    // The same run in pieces, for a caller that must return to its own loop between frames (a
+    // browser page): Begin sets up and answers kStarted, or the status Run would have ended
+    // with; Advance runs at most `frames` frames and says whether any are left; End checks what
+    // is left over and answers Run's status.
+    static constexpr int kStarted = -1;
+    int Begin(std::ostream& err);
+    bool Advance(std::int64_t frames);
+    int End(std::ostream& out, std::ostream& err);
     // Whether the run got as far as its first frame (it did not stop before it started).
     bool Played() const { return played_; }
 
@@ -95,7 +104,11 @@ private:
     Scenario scenario_;
     RunOptions options_;
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<ErrorWatch> errors_;  // from Begin to End
     std::filesystem::path temporaryData_;
+    double end_ = 0;          // the run's length in seconds
+    std::int64_t frames_ = 0;  // its number of frames
+    std::int64_t frame_ = 1;   // the next frame to run
     std::size_t next_ = 0;
     // "when" steps waiting for their condition, with the time they give up at (infinite: never).
     struct Waiting {

@@ -1,7 +1,12 @@
 #include "engine/render/gpu/GpuRenderer.h"
 
+#include "engine/render/gpu/Gl.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/html5.h>
+#else
 #include <dlfcn.h>
-#include <epoxy/gl.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -265,6 +270,9 @@ bool IsColourName(std::string_view name) { return name.find("Color") != std::str
 // Whether some GL context is current on this thread, asked of EGL or GLX only when the program
 // has loaded them: GL calls without a context would resolve to nothing.
 bool HasCurrentContext() {
+#if defined(__EMSCRIPTEN__)
+    return emscripten_webgl_get_current_context() != 0;
+#else
     constexpr std::array<std::pair<const char*, const char*>, 3> kAsk = {{{"libEGL.so.1", "eglGetCurrentContext"},
                                                                           {"libGLX.so.0", "glXGetCurrentContext"},
                                                                           {"libGL.so.1", "glXGetCurrentContext"}}};
@@ -278,6 +286,7 @@ bool HasCurrentContext() {
         if (found) return true;
     }
     return false;
+#endif
 }
 
 // The run styles of a rich text, one per character: a run's bold and italic over the text's own

@@ -1,0 +1,32 @@
+#pragma once
+// What the page's canvas shows each frame, drawn into the WebGL 2 context's framebuffer: the
+// cameras' picture drawn by the GPU renderer (one view, or the phone viewer's view, one
+// distorted picture per eye side by side) and, in the viewer's view, its close control (the
+// same X at the top centre as the desktop player's).
+
+#include <string>
+
+#include "engine/render/gpu/GpuRenderer.h"
+#include "engine/render/gpu/ViewerParams.h"
+
+namespace engine::web {
+
+class WebView {
+public:
+    explicit WebView(const ViewerParams& viewer = {}) : viewer_(viewer) {}
+    ~WebView() { renderer_.Shutdown(); }
+
+    // Sets up the renderer on the current context; false with `error` when it lacks what is needed.
+    bool Initialize(std::string& error) { return renderer_.Initialize(error); }
+    // Draws one frame of `width` x `height` pixels; `stereo` for the viewer's view, `closeControl`
+    // with its close control over it.
+    void Draw(int width, int height, bool stereo, bool closeControl = true);
+    GpuRenderer& Renderer() { return renderer_; }
+
+private:
+    void DrawCloseControl(int width, int height);
+    GpuRenderer renderer_;
+    ViewerParams viewer_;
+};
+
+}  // namespace engine::web
