@@ -8,7 +8,7 @@
 namespace engine {
 namespace {
 
-Engine* g_current = nullptr;
+Engine* g_currentEngine = nullptr;
 
 // At most this many fixed steps per frame, so one long frame cannot snowball.
 constexpr int kMaxFixedStepsPerFrame = 8;
@@ -16,11 +16,11 @@ constexpr int kMaxFixedStepsPerFrame = 8;
 }  // namespace
 
 Engine::Engine() {
-    if (g_current != nullptr) {
+    if (g_currentEngine != nullptr) {
         std::fprintf(stderr, "engine: a second engine was made while one runs; destroy the first one first\n");
         std::abort();
     }
-    g_current = this;
+    g_currentEngine = this;
     Time::Reset();
     routines_ = std::make_unique<RoutineScheduler>();
     world_ = std::make_unique<World>();
@@ -34,18 +34,18 @@ Engine::~Engine() {
     while (!modules_.empty()) modules_.pop_back();
     world_.reset();
     routines_.reset();
-    g_current = nullptr;
+    g_currentEngine = nullptr;
 }
 
 Engine& Engine::Current() {
-    if (g_current == nullptr) {
+    if (g_currentEngine == nullptr) {
         std::fprintf(stderr, "engine: no engine is running; make an engine::Engine first\n");
         std::abort();
     }
-    return *g_current;
+    return *g_currentEngine;
 }
 
-bool Engine::HasCurrent() { return g_current != nullptr; }
+bool Engine::HasCurrent() { return g_currentEngine != nullptr; }
 
 void Engine::Step(double realDelta) {
     phase_ = FramePhase::Time;

@@ -129,7 +129,8 @@ class Checks:
             self.expect(browser.wait_console(lambda l: '"scene-loaded"' in l, 60) is not None,
                         "the story scene did not load in the page")
             # The next button shows once the narration is over; the phone is held upright (beta
-            # 90) and turned round in steps until the pointer rests on something to look at.
+            # 90) and turned round in steps until the pointer rests on it (the signpost and the
+            # bird on the way may catch the gaze first).
             found = None
             deadline = time.time() + 240
             seen = 0
@@ -142,7 +143,8 @@ class Checks:
                         # 15 % of the way each frame, so it has turned most of the step by then.
                         browser.evaluate("new Promise(r => { let n = 12; const f = () => --n > 0 ? "
                                          "requestAnimationFrame(f) : r(); requestAnimationFrame(f); })")
-                        found = browser.wait_console(lambda l: '"gaze-started"' in l, 0.1, seen)
+                        found = browser.wait_console(
+                            lambda l: '"gaze-started"' in l and "Next Button" in l, 0.1, seen)
                         seen = len(browser.console)
                         if found:
                             break

@@ -37,7 +37,7 @@ Registry& Checks() {
     return registry;
 }
 
-constexpr std::uintmax_t kMaxTextBytes = 64u * 1024u * 1024u;
+constexpr std::uintmax_t kMaxCheckedTextBytes = 64u * 1024u * 1024u;
 
 std::string EscapePointerKey(std::string_view key) {
     std::string out;
@@ -186,7 +186,7 @@ const std::string& CheckContext::Text(const std::string& file) {
     if (it == texts_.end()) {
         std::string text;
         std::string error;
-        if (!ReadFileBytes(store_->Root() / file, kMaxTextBytes, text, error)) text.clear();
+        if (!ReadFileBytes(store_->Root() / file, kMaxCheckedTextBytes, text, error)) text.clear();
         it = texts_.emplace(file, std::move(text)).first;
     }
     return it->second;

@@ -17,7 +17,7 @@ bool IsAsciiLetter(char c) {
 bool IsSchemeChar(char c) {
     return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
-char Lower(char c) {
+char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -30,7 +30,7 @@ std::string UrlRefusal(std::string_view url) {
     std::string scheme;
     for (std::size_t i = 0; hasScheme && i < colon; ++i) {
         if (!IsSchemeChar(url[i])) hasScheme = false;
-        scheme += Lower(url[i]);
+        scheme += AsciiLower(url[i]);
     }
     if (!hasScheme) return "Refused to open a link without a scheme; " + std::string(kAllowedText);
     bool allowed = false;

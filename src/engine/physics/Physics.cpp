@@ -13,7 +13,7 @@
 namespace engine {
 namespace {
 
-Physics* g_current = nullptr;
+Physics* g_currentPhysics = nullptr;
 
 // Bullet's broadphase needs a finite ray; nothing in a story scene lies this far away.
 constexpr float kMaxRayLength = 1.0e6f;
@@ -939,17 +939,17 @@ std::optional<RaycastHit> PhysicsWorld3D::Raycast(Vector3 origin, Vector3 direct
 // --- The module ---
 
 Physics::Physics() : world_(std::make_unique<detail::PhysicsWorld3D>()) {
-    g_current = this;
+    g_currentPhysics = this;
     detail::AdoptEnabledComponents<Rigidbody, Collider>(*world_);
 }
 
 Physics::~Physics() {
     world_.reset();
-    if (g_current == this) g_current = nullptr;
+    if (g_currentPhysics == this) g_currentPhysics = nullptr;
 }
 
 Physics* Physics::Current() {
-    return g_current;
+    return g_currentPhysics;
 }
 
 std::optional<RaycastHit> Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance,

@@ -69,7 +69,7 @@ namespace {
 
 constexpr std::uintmax_t kMaxModelBytes = 512u * 1024u * 1024u;
 constexpr std::size_t kMaxVertices = 16u * 1024u * 1024u;
-constexpr int kMaxDepth = 60;  // the scene builder refuses trees deeper than 64
+constexpr int kMaxNodeDepth = 60;  // the scene builder refuses trees deeper than 64
 
 // Buffers and images named by a .gltf are read only from the model's own folder and below.
 struct Folder {
@@ -503,8 +503,8 @@ bool ReadNodes(const tinygltf::Model& model, DecodedModel& out, std::string& err
         int depth = 0;
         for (int at = static_cast<int>(i); parents[static_cast<std::size_t>(at)] != -1;
              at = parents[static_cast<std::size_t>(at)]) {
-            if (++depth > kMaxDepth) {
-                error = "the node tree loops or is deeper than " + std::to_string(kMaxDepth) + " levels";
+            if (++depth > kMaxNodeDepth) {
+                error = "the node tree loops or is deeper than " + std::to_string(kMaxNodeDepth) + " levels";
                 return false;
             }
         }

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kFileName = "settings.json";
 constexpr const char* kTemporaryPrefix = "settings.json.tmp-";
 // Larger files are not something this store wrote; reading them would only waste memory.
-constexpr std::size_t kMaxFileBytes = 16u << 20;
+constexpr std::size_t kMaxSettingsFileBytes = 16u << 20;
 
 bool SameValue(const SettingValue& a, const SettingValue& b) {
     if (a.index() != b.index()) return false;
@@ -57,7 +57,7 @@ ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& text, i
             break;
         }
         if (got == 0) break;
-        if (text.size() + static_cast<std::size_t>(got) > kMaxFileBytes) {
+        if (text.size() + static_cast<std::size_t>(got) > kMaxSettingsFileBytes) {
             status = ReadStatus::TooLarge;
             break;
         }

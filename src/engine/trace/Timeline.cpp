@@ -104,9 +104,9 @@ std::string OperationName(const std::string& call) {
     return before == std::string::npos ? name : name.substr(before + 1);
 }
 
-class Builder {
+class TimelineBuilder {
 public:
-    explicit Builder(const TimelineOptions& options) : options_(options) {}
+    explicit TimelineBuilder(const TimelineOptions& options) : options_(options) {}
 
     void Add(const Json& event) {
         if (!event.is_object()) return;
@@ -295,7 +295,7 @@ private:
 }  // namespace
 
 std::string DrawTimeline(const std::vector<Json>& events, const TimelineOptions& options) {
-    Builder builder(options);
+    TimelineBuilder builder(options);
     for (const Json& event : events) builder.Add(event);
     return builder.Draw();
 }

@@ -70,7 +70,9 @@ TEST(NaturalSortComparerTest, SimpleCollationAgreesWithTheRootCollation) {
         expected = Order::PartCompare(xs[i].text, ys[i].text);
         const int simple = Sign(Order::SimpleCollationKey(xs[i].text).compare(Order::SimpleCollationKey(ys[i].text)));
         const bool numbers = xs[i].isNumber && ys[i].isNumber;
-        if (!numbers) EXPECT_EQ(simple, Sign(expected)) << c.x << " vs " << c.y;
+        if (!numbers) {
+            EXPECT_EQ(simple, Sign(expected)) << c.x << " vs " << c.y;
+        }
     }
     const struct {
         const char* x;

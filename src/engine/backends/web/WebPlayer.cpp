@@ -45,7 +45,6 @@ namespace {
 constexpr double kMaxDelta = 0.25;
 constexpr float kDegreesPerPixel = 0.25f;
 constexpr int kMouseFinger = 0;
-constexpr const char* kCanvas = "#canvas";
 
 // DOM key names (KeyboardEvent.key) to the engine's keys.
 KeyCode KeyFromDom(std::string_view key) {
@@ -135,21 +134,10 @@ private:
 };
 
 bool Player::OpenCanvas() {
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    attributes.majorVersion = 2;
-    attributes.minorVersion = 0;
-    attributes.alpha = EM_FALSE;
-    attributes.depth = EM_FALSE;  // the renderer draws into its own target and copies the picture out
-    attributes.stencil = EM_FALSE;
-    attributes.antialias = EM_FALSE;
-    attributes.preserveDrawingBuffer = EM_TRUE;  // pictures of the canvas (toDataURL) show the last frame
-    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
-    if (context <= 0) {
+    if (!MakeCanvasContextCurrent()) {
         std::cerr << "brambleton: this browser offers no WebGL 2 (the story needs it)\n";
         return false;
     }
-    emscripten_webgl_make_context_current(context);
     std::string error;
     if (!view_.Initialize(error)) {
         std::cerr << "brambleton: " << error << "\n";

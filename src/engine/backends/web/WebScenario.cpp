@@ -16,7 +16,6 @@
 namespace engine::web {
 namespace {
 
-constexpr const char* kCanvas = "#canvas";
 constexpr double kTimeSlack = 1e-9;
 
 // Draws the run into the canvas at the picture time, then holds the run there.
@@ -26,20 +25,10 @@ public:
 
     bool OnStarted(Engine& engine, std::string& error) override {
         emscripten_get_canvas_element_size(kCanvas, &width_, &height_);
-        EmscriptenWebGLContextAttributes attributes;
-        emscripten_webgl_init_context_attributes(&attributes);
-        attributes.majorVersion = 2;
-        attributes.alpha = EM_FALSE;
-        attributes.depth = EM_FALSE;
-        attributes.stencil = EM_FALSE;
-        attributes.antialias = EM_FALSE;
-        attributes.preserveDrawingBuffer = EM_TRUE;
-        const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
-        if (context <= 0) {
+        if (!MakeCanvasContextCurrent()) {
             error = "this browser offers no WebGL 2";
             return false;
         }
-        emscripten_webgl_make_context_current(context);
         if (!view_.Initialize(error)) return false;
         // Layouts and camera shapes follow the device screen: make it the canvas.
         if (auto* device = engine.GetModule<DeviceModule>()) device->SetScreenSize(width_, height_);

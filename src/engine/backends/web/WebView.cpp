@@ -1,5 +1,7 @@
 #include "engine/backends/web/WebView.h"
 
+#include <emscripten/html5.h>
+
 #include "engine/backends/web/WebPlayer.h"
 #include "engine/math/Color.h"
 #include "engine/render/gpu/Gl.h"
@@ -39,6 +41,22 @@ void WebView::DrawCloseControl(int width, int height) {
         ClearRect(x + i, top + i, kDot, kDot, Color::White);
         ClearRect(x + size - i - kDot, top + i, kDot, kDot, Color::White);
     }
+}
+
+bool MakeCanvasContextCurrent() {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_FALSE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;
+    attributes.preserveDrawingBuffer = EM_TRUE;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
+    if (context <= 0) return false;
+    emscripten_webgl_make_context_current(context);
+    return true;
 }
 
 }  // namespace engine::web

@@ -11,6 +11,15 @@
 
 namespace engine::web {
 
+// The page's canvas element, as the browser functions name it.
+inline constexpr const char* kCanvas = "#canvas";
+
+// Makes a WebGL 2 context on the page's canvas current: no depth or stencil of its own (the
+// renderer draws into its own target and copies the picture out), no antialiasing, and the
+// drawing kept, so a picture of the canvas (toDataURL) shows the last frame. False when the
+// browser offers no WebGL 2.
+bool MakeCanvasContextCurrent();
+
 class WebView {
 public:
     explicit WebView(const ViewerParams& viewer = {}) : viewer_(viewer) {}
