@@ -17,9 +17,18 @@ StreamResampler::StreamResampler(int fromRate, int toRate) {
         ok_ = true;
         return;
     }
-    if (ratio_ < 1.0 / 256.0 || ratio_ > 256.0) {
+    if (ratio_ < 1.0 / 256.0) {
+        // Beyond what the filter takes: nothing a listener could hear is left at such a rate,
+        // and the mean of each stretch is what a very slow recording holds.
+        averaging_ = true;
+        fromRate_ = fromRate;
+        toRate_ = toRate;
+        ok_ = true;
+        return;
+    }
+    if (ratio_ > 256.0) {
         error_ = "a live microphone at " + std::to_string(fromRate) + " Hz cannot be recorded at " +
-                 std::to_string(toRate) + " Hz (at most 256 times apart)";
+                 std::to_string(toRate) + " Hz (at most 256 times faster)";
         return;
     }
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -47,6 +56,10 @@ bool StreamResampler::Process(const float* in, std::size_t count, std::vector<fl
         out.insert(out.end(), in, in + count);
         return true;
     }
+    if (averaging_) {
+        Average(in, count, out);
+        return true;
+    }
     // libsoxr holds samples back for its filter; it takes all the input when given room enough.
     scratch_.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(count) * ratio_)) + 256);
     std::size_t used = 0;
@@ -60,6 +73,20 @@ bool StreamResampler::Process(const float* in, std::size_t count, std::vector<fl
     }
     out.insert(out.end(), scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(made));
     return true;
+}
+
+void StreamResampler::Average(const float* in, std::size_t count, std::vector<float>& out) {
+    std::int64_t end = (outputMade_ + 1) * fromRate_ / toRate_;  // first input of the next stretch
+    for (std::size_t i = 0; i < count; ++i) {
+        sum_ += in[i];
+        ++summed_;
+        if (++inputSeen_ < end) continue;
+        out.push_back(static_cast<float>(sum_ / static_cast<double>(summed_)));
+        sum_ = 0;
+        summed_ = 0;
+        ++outputMade_;
+        end = (outputMade_ + 1) * fromRate_ / toRate_;
+    }
 }
 
 }  // namespace engine

@@ -2,7 +2,11 @@
 // Sample-rate conversion of a mono stream that arrives a block at a time (a live
 // microphone), with libsoxr's streaming interface at the quality every other conversion
 // uses (kResampleQuality). Devices capture at 8 to 192 kHz and recordings run at 1 Hz and
-// up; ratios beyond 256 either way are refused (the recording then cannot start).
+// up. A recording more than 256 times slower than its device (the start-up check's 1 Hz one)
+// keeps the mean of each of its samples' stretch of the device's sound instead; a recording
+// more than 256 times faster is refused (the recording then cannot start).
+
+#include <cstdint>
 
 #include <soxr.h>
 
@@ -27,7 +31,17 @@ public:
     bool Process(const float* in, std::size_t count, std::vector<float>& out);
 
 private:
+    void Average(const float* in, std::size_t count, std::vector<float>& out);
+
     soxr_t converter_ = nullptr;
+    // The averaging path: output sample k is the mean of input samples [k·from/to, (k+1)·from/to).
+    bool averaging_ = false;
+    std::int64_t fromRate_ = 0;
+    std::int64_t toRate_ = 0;
+    std::int64_t inputSeen_ = 0;
+    std::int64_t outputMade_ = 0;
+    double sum_ = 0;
+    std::int64_t summed_ = 0;
     double ratio_ = 1.0;
     bool same_ = false;
     bool ok_ = false;

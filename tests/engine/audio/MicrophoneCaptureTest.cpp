@@ -126,6 +126,27 @@ TEST_F(MicrophoneCaptureTest, SoundIsConvertedToTheRecordingsRate) {
     EXPECT_NEAR(peak, 0.5f, 0.02f);
 }
 
+// The start-up check records a second at 1 Hz: far below anything the filter converts, so each
+// recorded sample is the mean of its second of the device's sound, however the frames cut it.
+TEST_F(MicrophoneCaptureTest, ARecordingFarSlowerThanTheDeviceKeepsTheMeanOfEachStretch) {
+    engine::AudioClip* clip = Microphone::Start("", true, 3, 1);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(log.CountLevel(LogLevel::Warning), 0);
+    std::vector<float> sound(48000, 0.25f);
+    sound.resize(96000, -0.5f);
+    for (std::size_t at = 0; at < sound.size(); at += 7001) {
+        const std::size_t end = std::min(sound.size(), at + 7001);
+        Deliver(std::vector<float>(sound.begin() + static_cast<std::ptrdiff_t>(at),
+                                   sound.begin() + static_cast<std::ptrdiff_t>(end)));
+        Step();
+    }
+    EXPECT_EQ(Microphone::GetPosition(""), 2);
+    std::vector<float> recorded(2);
+    clip->GetData(recorded.data(), 2, 0);
+    EXPECT_FLOAT_EQ(recorded[0], 0.25f);
+    EXPECT_FLOAT_EQ(recorded[1], -0.5f);
+}
+
 TEST_F(MicrophoneCaptureTest, ADeviceThatCannotOpenGivesAWarningAndNoClip) {
     card->fails = true;
     EXPECT_EQ(Microphone::Start("", true, 1, 16000), nullptr);
