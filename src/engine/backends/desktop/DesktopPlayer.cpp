@@ -20,6 +20,7 @@
 #include "engine/audio/Microphone.h"
 #include "engine/backends/desktop/DesktopHead.h"
 #include "engine/backends/desktop/DesktopView.h"
+#include "engine/render/gpu/ViewerCloseControl.h"
 #include "engine/backends/desktop/PlayScript.h"
 #include "engine/backends/desktop/SdlAudio.h"
 #include "engine/backends/desktop/SdlKeys.h"
@@ -353,8 +354,7 @@ void Player::HandleMouseButton(const SDL_MouseButtonEvent& event) {
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     const Vector2 at = ToEngine(static_cast<float>(event.x), static_cast<float>(event.y));
     if (down && event.button == SDL_BUTTON_LEFT && Stereo() &&
-        DesktopView::CloseButton(windowWidth_, windowHeight_)
-            .Contains({static_cast<float>(event.x), static_cast<float>(event.y)})) {
+        ViewerCloseControl::Contains(windowWidth_, static_cast<float>(event.x), static_cast<float>(event.y))) {
         PressViewerClose();
         return;
     }

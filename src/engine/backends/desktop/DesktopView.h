@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "engine/render/Rect.h"
 #include "engine/render/gpu/GpuRenderer.h"
 #include "engine/render/gpu/ViewerParams.h"
 
@@ -14,9 +13,6 @@ namespace engine {
 
 class DesktopView {
 public:
-    // Side of the viewer's close control, in pixels.
-    static constexpr int kCloseButtonSize = 56;
-
     // `viewer`: the lenses of the phone viewer the stereo view is drawn for.
     explicit DesktopView(const ViewerParams& viewer = {}) : viewer_(viewer) {}
 
@@ -24,11 +20,8 @@ public:
     bool Initialize(std::string& error);
     // Draws one frame of `width` x `height` pixels; `stereo` for the viewer's view.
     void Draw(int width, int height, bool stereo);
-    // Where the viewer's close control sits (pixels from the top left, as SDL reports the mouse).
-    static Rect CloseButton(int width, int height);
 
 private:
-    void DrawCloseButton(int width, int height);
     // Frees its GL objects with the view, so the view must go before the window's context.
     GpuRenderer renderer_;
     ViewerParams viewer_;

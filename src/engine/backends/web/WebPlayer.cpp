@@ -26,6 +26,7 @@
 #include "engine/backends/web/WebBrowser.h"
 #include "engine/backends/web/WebHead.h"
 #include "engine/backends/web/WebView.h"
+#include "engine/render/gpu/ViewerCloseControl.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -292,7 +293,7 @@ EM_BOOL Player::OnTouch(int type, const EmscriptenTouchEvent* event, void* self)
         if (!t.isChanged) continue;
         const Vector2 at = p.ToEngine(static_cast<double>(t.targetX), static_cast<double>(t.targetY));
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            if (p.Stereo() && CloseControl::Contains(p.width_, at.x, static_cast<float>(p.height_) - at.y)) {
+            if (p.Stereo() && ViewerCloseControl::Contains(p.width_, at.x, static_cast<float>(p.height_) - at.y)) {
                 if (XRModule* xr = p.engine_->GetModule<XRModule>()) xr->PressCloseButton();
                 continue;
             }
@@ -345,7 +346,7 @@ EM_BOOL Player::OnMouse(int type, const EmscriptenMouseEvent* event, void* self)
     }
     const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
     if (down && event->button == 0 && p.Stereo() &&
-        CloseControl::Contains(p.width_, at.x, static_cast<float>(p.height_) - at.y)) {
+        ViewerCloseControl::Contains(p.width_, at.x, static_cast<float>(p.height_) - at.y)) {
         if (XRModule* xr = p.engine_->GetModule<XRModule>()) xr->PressCloseButton();
         return EM_TRUE;
     }
@@ -450,11 +451,6 @@ void Player::Frame() {
 }
 
 }  // namespace
-
-bool CloseControl::Contains(int canvasWidth, float x, float y) {
-    const float left = static_cast<float>(canvasWidth - kSize) * 0.5f;
-    return x >= left && x < left + static_cast<float>(kSize) && y >= 0 && y < static_cast<float>(kSize);
-}
 
 int StartWebPlayer(const WebPlayOptions& options) {
     // The player lives as long as the page: the browser's frame loop calls it until the page closes.

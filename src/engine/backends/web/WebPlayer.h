@@ -32,10 +32,4 @@ struct WebPlayOptions {
 // cannot start (no WebGL 2, no content, a missing scene), the reason printed.
 int StartWebPlayer(const WebPlayOptions& options);
 
-// The viewer's close control: top centre, in drawing-buffer pixels from the top left.
-struct CloseControl {
-    static constexpr int kSize = 56;
-    static bool Contains(int canvasWidth, float x, float y);
-};
-
 }  // namespace engine::web

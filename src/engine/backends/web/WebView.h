@@ -33,7 +33,6 @@ public:
     GpuRenderer& Renderer() { return renderer_; }
 
 private:
-    void DrawCloseControl(int width, int height);
     GpuRenderer renderer_;
     ViewerParams viewer_;
 };
