@@ -4,10 +4,7 @@
 #include <cmath>
 
 #include "engine/input/DeviceAttitude.h"
-#include "engine/input/Input.h"
 #include "engine/input/InputModule.h"
-#include "engine/render/Camera.h"
-#include "engine/xr/XRModule.h"
 
 namespace engine {
 
@@ -34,23 +31,6 @@ void DesktopHead::Report(InputModule& input) {
     rate_ = Vector3::Zero;
 }
 
-void DesktopHead::OnInput() {
-    const Quaternion pose = Pose();
-    if (XRModule* xr = XRModule::Current()) xr->SetHeadPose(pose);
-    const auto xrRunning = [] {
-        const XRModule* xr = XRModule::Current();
-        return xr != nullptr && xr->AreSubsystemsRunning();
-    };
-    // The viewer's tracking turns the camera in VR; held in the hand, a game that reads the
-    // gyroscope itself turns its own camera rig, and turning the camera too would turn it twice.
-    const bool tracking = xrRunning() || !Input::Gyro().Enabled();
-    Camera* main = Camera::Main();
-    if (main == nullptr || !tracking) return;
-    if (camera_.Get() != main) {
-        camera_ = main;
-        base_ = main->GetTransform().LocalRotation();
-    }
-    main->GetTransform().SetLocalRotation(base_ * pose);
-}
+void DesktopHead::OnInput() { head_.Apply(Pose()); }
 
 }  // namespace engine

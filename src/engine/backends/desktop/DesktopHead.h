@@ -5,21 +5,17 @@
 // The head is a yaw and a pitch (degrees; no roll). Each frame, before the engine steps,
 // the head hands the input module a gyroscope attitude and rotation rate, as a phone's
 // gyroscope would; in the frame's input step it sets the XR viewer's head pose and turns
-// the main camera, as a phone's XR tracking turns the camera it drives: the camera's own
-// rotation when the head module first saw it, times the head pose. A new main camera (after
-// a scene load) is taken with its own rotation. Only while XR runs, or while the game does
-// not read the gyroscope: otherwise the game's own camera rig turns the view from it. The attitude is the one a phone's
+// the main camera (HeadPoseDriver). The attitude is the one a phone's
 // gyroscope would report for the head's view (engine/input/DeviceAttitude.h), so game
 // code converts it as it converts a phone's.
 
 #include "engine/Engine.h"
-#include "engine/core/Ref.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
+#include "engine/xr/HeadPoseDriver.h"
 
 namespace engine {
 
-class Camera;
 class InputModule;
 
 class DesktopHead final : public EngineModule {
@@ -46,8 +42,7 @@ private:
     float yaw_ = 0;
     float pitch_ = 0;
     Vector3 rate_;
-    Ref<Camera> camera_;
-    Quaternion base_ = Quaternion::Identity;
+    HeadPoseDriver head_;
 };
 
 }  // namespace engine

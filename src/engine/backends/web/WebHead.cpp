@@ -4,10 +4,7 @@
 #include <cmath>
 
 #include "engine/input/DeviceAttitude.h"
-#include "engine/input/Input.h"
 #include "engine/input/InputModule.h"
-#include "engine/render/Camera.h"
-#include "engine/xr/XRModule.h"
 
 namespace engine::web {
 
@@ -37,18 +34,6 @@ void WebHead::Report(InputModule& input) {
     lastAttitude_ = attitude;
 }
 
-void WebHead::OnInput() {
-    const Quaternion pose = Pose();
-    if (XRModule* xr = XRModule::Current()) xr->SetHeadPose(pose);
-    const XRModule* xr = XRModule::Current();
-    const bool tracking = (xr != nullptr && xr->AreSubsystemsRunning()) || !Input::Gyro().Enabled();
-    Camera* main = Camera::Main();
-    if (main == nullptr || !tracking) return;
-    if (camera_.Get() != main) {
-        camera_ = main;
-        base_ = main->GetTransform().LocalRotation();
-    }
-    main->GetTransform().SetLocalRotation(base_ * pose);
-}
+void WebHead::OnInput() { head_.Apply(Pose()); }
 
 }  // namespace engine::web

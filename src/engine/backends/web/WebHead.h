@@ -9,13 +9,12 @@
 // camera while XR runs or while the game does not read the gyroscope.
 
 #include "engine/Engine.h"
-#include "engine/core/Ref.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
+#include "engine/xr/HeadPoseDriver.h"
 
 namespace engine {
 
-class Camera;
 class InputModule;
 
 namespace web {
@@ -43,8 +42,7 @@ private:
     bool hasOrientation_ = false;
     float yaw_ = 0;
     float pitch_ = 0;
-    Ref<Camera> camera_;
-    Quaternion base_ = Quaternion::Identity;
+    HeadPoseDriver head_;
 };
 
 }  // namespace web
