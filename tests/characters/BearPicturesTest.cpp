@@ -21,10 +21,9 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
-#include "engine/render/gpu/GpuRenderer.h"
-#include "engine/render/gpu/OffscreenContext.h"
 #include "support/Authoring.h"
 #include "support/Golden.h"
+#include "support/OffscreenDrawing.h"
 
 using Corvane::Brambleton::Bear;
 using Corvane::Brambleton::EyesMovement;
@@ -47,12 +46,9 @@ protected:
     GpuRendererBearPictures() {
         engine.AddModule<engine::DeviceModule>().SetScreenSize(kPanelWidth, kHeight);
         engine.AddModule<engine::RenderModule>();
-        std::string error;
-        ready = context.Create(error) && renderer.Initialize(error);
-        failure = error;
     }
 
-    void SetUp() override { ASSERT_TRUE(ready) << "no offscreen OpenGL: " << failure; }
+    void SetUp() override { ASSERT_TRUE(gpu.Ready()) << "no offscreen OpenGL: " << gpu.Failure(); }
 
     // The bear's prefab in front of a camera, its components waking in `order` (the prefab
     // carries the eyes first), and no blink to catch in a picture.
@@ -95,11 +91,7 @@ protected:
     // Draws one panel into column `panel` of the strip.
     void Draw(int panel) {
         StepSixteenth();
-        context.BindFramebuffer(kPanelWidth, kHeight);
-        renderer.RenderFrame(kPanelWidth, kHeight);
-        Pixels rgba;
-        context.ReadPixels(kPanelWidth, kHeight, rgba);
-        testsupport::PastePanel(rgba, kPanelWidth, kHeight, kPanels, panel, strip);
+        testsupport::PastePanel(gpu.Draw(kPanelWidth, kHeight), kPanelWidth, kHeight, kPanels, panel, strip);
     }
 
     // Every part of the figure draws the grade the bear holds, the head's body slot included.
@@ -116,10 +108,7 @@ protected:
     }
 
     static constexpr int kPanels = 5;
-    engine::OffscreenContext context;
-    engine::GpuRenderer renderer;
-    bool ready = false;
-    std::string failure;
+    testsupport::OffscreenDrawing gpu;
     Pixels strip;
 };
 

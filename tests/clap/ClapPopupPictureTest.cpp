@@ -13,13 +13,12 @@
 #include "engine/core/SceneObject.h"
 #include "engine/device/DeviceModule.h"
 #include "engine/render/RenderModule.h"
-#include "engine/render/gpu/GpuRenderer.h"
-#include "engine/render/gpu/OffscreenContext.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PanelGroup.h"
 #include "support/Authoring.h"
 #include "support/EngineFixture.h"
 #include "support/Golden.h"
+#include "support/OffscreenDrawing.h"
 
 using Corvane::Brambleton::ClapPopup;
 using engine::SceneObject;
@@ -38,12 +37,9 @@ protected:
         engine.AddModule<engine::ResourcesModule>(std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "content");
         engine.AddModule<engine::DeviceModule>().SetScreenSize(kPanelWidth, kHeight);
         engine.AddModule<engine::RenderModule>();
-        std::string error;
-        ready = context.Create(error) && renderer.Initialize(error);
-        failure = error;
     }
 
-    void SetUp() override { ASSERT_TRUE(ready) << "no offscreen OpenGL: " << failure; }
+    void SetUp() override { ASSERT_TRUE(gpu.Ready()) << "no offscreen OpenGL: " << gpu.Failure(); }
 
     // The scene's popup, moved to face a camera 1.1 m away on a meadow-green background.
     ClapPopup& Build() {
@@ -69,17 +65,10 @@ protected:
     }
 
     void Draw(int panel) {
-        context.BindFramebuffer(kPanelWidth, kHeight);
-        renderer.RenderFrame(kPanelWidth, kHeight);
-        Pixels rgba;
-        context.ReadPixels(kPanelWidth, kHeight, rgba);
-        testsupport::PastePanel(rgba, kPanelWidth, kHeight, kPanels, panel, strip);
+        testsupport::PastePanel(gpu.Draw(kPanelWidth, kHeight), kPanelWidth, kHeight, kPanels, panel, strip);
     }
 
-    engine::OffscreenContext context;
-    engine::GpuRenderer renderer;
-    bool ready = false;
-    std::string failure;
+    testsupport::OffscreenDrawing gpu;
     Pixels strip;
 };
 
