@@ -13,13 +13,7 @@ engine::Ref<TextLabelChecker> TextLabelChecker::defaultTextLabelChecker;
 
 void TextLabelChecker::Initialize() {
     if (TextLabelCheckerCreated()) return;
-    TextLabelChecker* instance =
-        SingletonUtility::LoadSingleton<TextLabelChecker>(DefaultTextLabelCheckerName);
-    // Only a root can be persistent; an object found inside a scene's tree stays where it is.
-    if (instance != nullptr && instance->GetSceneObject().GetTransform().Parent() == nullptr) {
-        engine::DontDestroyOnLoad(instance->GetSceneObject());
-    }
-    defaultTextLabelChecker = instance;
+    defaultTextLabelChecker = SingletonUtility::LoadPersistentSingleton<TextLabelChecker>(DefaultTextLabelCheckerName);
 }
 
 REGISTER_COMPONENT(TextLabelChecker, "Corvane.Utilities.TextLabelChecker") {

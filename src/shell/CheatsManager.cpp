@@ -19,13 +19,9 @@ engine::Ref<CheatsManager> CheatsManager::sharedInstance;
 
 CheatsManager* CheatsManager::SharedInstance() {
     if (!SharedInstanceCreated()) {
-        CheatsManager* instance = SingletonUtility::LoadSingleton<CheatsManager>(DefaultInstanceName);
+        CheatsManager* instance = SingletonUtility::LoadPersistentSingleton<CheatsManager>(DefaultInstanceName);
         sharedInstance = instance;
         if (instance != nullptr) {
-            // Only a root can be kept across loads; a child found by name stays with its parent.
-            if (instance->GetSceneObject().GetTransform().Parent() == nullptr) {
-                engine::DontDestroyOnLoad(instance->GetSceneObject());
-            }
             if (instance->disableAllCheatsInBuild) {
                 instance->verboseModeOn = false;
                 instance->redundantModeOn = false;

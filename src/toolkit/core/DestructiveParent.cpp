@@ -14,11 +14,7 @@ engine::Ref<DestructiveParent> DestructiveParent::sharedInstance;
 
 DestructiveParent* DestructiveParent::SharedInstance() {
     if (!SharedInstanceCreated()) {
-        DestructiveParent* instance = SingletonUtility::LoadSingleton<DestructiveParent>(DefaultInstanceName);
-        if (instance != nullptr && instance->GetSceneObject().GetTransform().Parent() == nullptr) {
-            engine::DontDestroyOnLoad(instance->GetSceneObject());
-        }
-        sharedInstance = instance;
+        sharedInstance = SingletonUtility::LoadPersistentSingleton<DestructiveParent>(DefaultInstanceName);
     }
     return sharedInstance.Get();
 }

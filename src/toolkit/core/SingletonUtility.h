@@ -6,6 +6,7 @@
 
 #include "engine/assets/ResourceStore.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/scenes/ObjectTemplate.h"
 
@@ -24,6 +25,17 @@ public:
             return existing->GetComponent<ComponentType>();
         }
         return LoadSingletonFromPrefab<ComponentType>(prefabName);
+    }
+
+    // LoadSingleton for a shared instance that lives across scene loads: an object found by name
+    // is kept too when it is a root (a child found by name stays with its parent).
+    template <class ComponentType>
+    static ComponentType* LoadPersistentSingleton(const std::string& prefabName) {
+        ComponentType* instance = LoadSingleton<ComponentType>(prefabName);
+        if (instance != nullptr && instance->GetSceneObject().GetTransform().Parent() == nullptr) {
+            engine::DontDestroyOnLoad(instance->GetSceneObject());
+        }
+        return instance;
     }
 
     // A persistent copy of the template "Prefabs/<prefabName>", named exactly `prefabName`; its
