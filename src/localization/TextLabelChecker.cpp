@@ -13,7 +13,8 @@ engine::Ref<TextLabelChecker> TextLabelChecker::defaultTextLabelChecker;
 
 void TextLabelChecker::Initialize() {
     if (TextLabelCheckerCreated()) return;
-    defaultTextLabelChecker = SingletonUtility::LoadPersistentSingleton<TextLabelChecker>(DefaultTextLabelCheckerName);
+    defaultTextLabelChecker =
+        SingletonUtility::LoadPersistentSingleton<TextLabelChecker>(DefaultTextLabelCheckerName);
 }
 
 REGISTER_COMPONENT(TextLabelChecker, "Corvane.Utilities.TextLabelChecker") {

@@ -19,7 +19,8 @@ engine::Ref<CheatsManager> CheatsManager::sharedInstance;
 
 CheatsManager* CheatsManager::SharedInstance() {
     if (!SharedInstanceCreated()) {
-        CheatsManager* instance = SingletonUtility::LoadPersistentSingleton<CheatsManager>(DefaultInstanceName);
+        CheatsManager* instance =
+            SingletonUtility::LoadPersistentSingleton<CheatsManager>(DefaultInstanceName);
         sharedInstance = instance;
         if (instance != nullptr) {
             if (instance->disableAllCheatsInBuild) {
